@@ -1,0 +1,91 @@
+#pragma once
+// The port scan: enumerates the serial ports, keeps the USB-serial bridges the
+// devices use (descriptions beginning "ST", "CP" or "Si") plus any ports named
+// on the command line, probes them one after another and reports the first
+// device that identifies itself.
+
+#include "serialworker.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+struct PortCandidate {
+    QString name;         // as QSerialPort::setPortName takes it
+    QString description;  // as the system describes the port
+};
+
+// Timers behind a seam so tests can fire them by hand. The default starts
+// coarse QObject timers on the scanner.
+class ScanTimers
+{
+public:
+    virtual ~ScanTimers() = default;
+    virtual int start(QObject *owner, int ms) = 0;
+    virtual void kill(QObject *owner, int id) = 0;
+};
+
+class ConnectSerial : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kFirstScanMs = 5;
+    static constexpr int kRescanMs = 500;
+    static constexpr int kProbeWaitMs = 400;
+    static constexpr int kPollMs = 1;
+
+    using Enumerator = std::function<QList<PortCandidate>()>;
+
+    // timers may be null (real timers); it is not owned.
+    explicit ConnectSerial(QObject *parent = nullptr, ScanTimers *timers = nullptr);
+    ~ConnectSerial() override;
+
+    // Replaces the system enumeration (tests).
+    void setEnumerator(Enumerator e) { enumerate_ = std::move(e); }
+    // Ports named on the command line: probed whatever their description says.
+    static void setExtraPorts(const QStringList &names);
+    static QStringList extraPorts();
+    // The system's ports, as QSerialPortInfo lists them.
+    static QList<PortCandidate> systemPorts();
+    // True when a description marks a bridge the devices use.
+    static bool isCandidateDescription(const QString &description);
+
+    SerialWorker *worker() const { return worker_; }
+    int scanCount() const { return scanCount_; }
+    bool isIdentified() const { return identified_; }
+
+    // Serves one timer by id (timerEvent calls it; fake timers in tests too).
+    void onTimer(int id);
+
+signals:
+    void hw_connected(QString port, quint8 response);
+    void Fern2017_connected(QString port, quint8 response);
+    void serial_list_signal(quint32 serialNum, QList<QString> serialPortNameList, QList<QString> serialDesc);
+    void connect_state_singale(QString state, QString info);
+
+public slots:
+    void serialworkRebackData(quint8 func, quint16 length);
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    void scanTick();
+    void probeTimeout();
+    void identified(quint8 response, bool secondGeneration);
+    int startTimerMs(int ms);
+    void killTimerId(int &id);
+
+    SerialWorker *worker_;
+    ScanTimers *timers_;
+    Enumerator enumerate_;
+    int scanTimer_ = 0;
+    int probeTimer_ = 0;
+    int pollTimer_ = 0;
+    int scanCount_ = 0;
+    quint32 candidateCount_ = 0;
+    QList<PortCandidate> candidatePorts_;
+    bool identified_ = false;
+};

@@ -1,0 +1,34 @@
+#pragma once
+// The window chrome every window of the program shares: a frameless window of
+// fixed size whose form supplies a dark title bar (icon, name, minimise and
+// close buttons) and a dark bottom bar; the window is dragged with the left
+// mouse button anywhere on its own surface.
+
+#include <QMainWindow>
+#include <QPoint>
+
+class ChromeWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit ChromeWindow(QWidget *parent = nullptr);
+
+protected slots:
+    // Bound by name to the form's title-bar buttons.
+    void on_pushButton_min_clicked();
+    void on_pushButton_close_clicked();
+
+protected:
+    // Fixes the window at the form's size; call after the form is built.
+    void fixSize(int width, int height);
+    // What the close button does; by default the window closes.
+    virtual void closeButtonClicked();
+
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QPoint dragOffset_;
+    bool dragging_ = false;
+};

@@ -1,0 +1,162 @@
+#include "startwindow.h"
+
+#include "connectserial.h"
+#include "ui_startwindow.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+enum class Target { FirstGeneration, BootLoader };
+
+// Which window a response byte of the identification probe opens.
+struct Route {
+    quint8 response;
+    Target target;
+    const char *deviceType;  // for the boot loaders: the family the upgrade window is told
+};
+
+const Route kRoutes[] = {
+    {0x12, Target::FirstGeneration, nullptr},
+    {0x21, Target::FirstGeneration, nullptr},
+    {0x31, Target::FirstGeneration, nullptr},
+    {0x41, Target::FirstGeneration, nullptr},
+    {0x51, Target::FirstGeneration, nullptr},
+    {0x61, Target::FirstGeneration, nullptr},
+    {0x71, Target::FirstGeneration, nullptr},
+    {0x11, Target::BootLoader, "KIVO_Old"},
+    {0xB1, Target::BootLoader, "KIVO"},
+    {0xC1, Target::BootLoader, "Dovad"},
+};
+
+const Route *findRoute(quint8 response)
+{
+    for (const Route &r : kRoutes)
+        if (r.response == response)
+            return &r;
+    return nullptr;
+}
+
+bool isSecondGenerationType(quint8 type)
+{
+    return type == 0x12 || type == 0x21 || type == 0x51;
+}
+
+QString hex(quint8 b)
+{
+    return QStringLiteral("0x") + QString::number(b, 16).rightJustified(2, QLatin1Char('0')).toUpper();
+}
+
+} // namespace
+
+StartWindow::StartWindow(const WindowRoutes &routes, QWidget *parent, ScanTimers *timers)
+    : ChromeWindow(parent), ui(new Ui::StartWindow), routes_(routes)
+{
+    fixSize(370, 230);
+    ui->setupUi(this);
+    scanner_ = new ConnectSerial(this, timers);
+    connect(scanner_, SIGNAL(hw_connected(QString,quint8)), this, SLOT(hw_connected(QString,quint8)));
+    connect(scanner_, SIGNAL(Fern2017_connected(QString,quint8)), this, SLOT(Fern2017_connected(QString,quint8)));
+    connect(scanner_, SIGNAL(serial_list_signal(quint32,QList<QString>,QList<QString>)), this,
+            SLOT(serial_list_slot(quint32,QList<QString>,QList<QString>)));
+    connect(scanner_, SIGNAL(connect_state_singale(QString,QString)), this,
+            SLOT(connect_state_slot(QString,QString)));
+}
+
+StartWindow::~StartWindow()
+{
+    delete ui;
+}
+
+void StartWindow::closeButtonClicked()
+{
+    QCoreApplication::exit(0);
+}
+
+void StartWindow::serial_list_slot(quint32 serialNum, QList<QString> serialPortNameList, QList<QString> serialDesc)
+{
+    QString text;
+    if (serialNum != 0) {
+        text = tr("Devices found as below: ") + QStringLiteral("\r\n\n");
+        const int n = int(qMin<quint32>(serialNum, quint32(qMin(serialPortNameList.size(), serialDesc.size()))));
+        for (int i = 0; i < n; ++i)
+            text += serialPortNameList.at(i) + QLatin1Char('(') + serialDesc.at(i).left(20) + QStringLiteral(")\r\n");
+    } else {
+        text = tr("   No KIVO device found!") + QStringLiteral("\r\n\n")
+               + tr("Please make sure the driver has been installed.") + QStringLiteral("\r\n");
+    }
+    ui->label_serial->setText(text);
+}
+
+void StartWindow::connect_state_slot(QString state, QString info)
+{
+    if (state == QLatin1String("Start_Scan"))
+        ui->label_info->setText(tr("Scanning: ") + QString::number(info.toInt() / 100 + 1));
+    else if (state == QLatin1String("Connect_Port"))
+        ui->label_info->setText(tr("Connecting ") + info);
+}
+
+int StartWindow::selectUpgradeChannel(QWidget *parent)
+{
+    QMessageBox box(parent);
+    box.setIcon(QMessageBox::Question);
+    box.setText(QObject::tr("Select upgrade version"));
+    QPushButton *stable = box.addButton(QObject::tr("Stable"), QMessageBox::ActionRole);
+    box.addButton(QObject::tr("Development"), QMessageBox::ActionRole);
+    box.setWindowFlags(box.windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    box.exec();
+    return box.clickedButton() == stable ? 1 : 0;
+}
+
+void StartWindow::hw_connected(QString port, quint8 response)
+{
+    const Route *route = findRoute(response);
+    if (!route) {
+        close();  // nothing fits: the application has no other window and ends
+        return;
+    }
+    if (route->target == Target::FirstGeneration) {
+        if (!routes_.firstGeneration) {
+            reportUnrouted(tr("KIVO gimbal %1").arg(hex(response)), port);
+            return;
+        }
+        openWindow(routes_.firstGeneration(port, response));
+        return;
+    }
+    const QString deviceType = QString::fromLatin1(route->deviceType);
+    if (!routes_.bootLoader) {
+        reportUnrouted(tr("%1 boot loader").arg(deviceType), port);
+        return;
+    }
+    const int channel = selectUpgradeChannel(this);
+    openWindow(routes_.bootLoader(port, deviceType, channel));
+}
+
+void StartWindow::Fern2017_connected(QString port, quint8 response)
+{
+    if (!isSecondGenerationType(response)) {
+        close();
+        return;
+    }
+    if (!routes_.secondGeneration) {
+        reportUnrouted(tr("KIVO gimbal (2nd generation) %1").arg(hex(response)), port);
+        return;
+    }
+    openWindow(routes_.secondGeneration(port, response));
+}
+
+void StartWindow::openWindow(QWidget *window)
+{
+    if (window)
+        window->show();
+    close();
+}
+
+void StartWindow::reportUnrouted(const QString &what, const QString &port)
+{
+    // The window for this device is not part of this build yet: say what was
+    // found where, and stay open.
+    ui->label_info->setText(tr("Found %1 on %2").arg(what, port));
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The first window: shows the candidate ports and the scan progress, and opens
+// the window that fits the device as soon as one has identified itself.
+
+#include "chromewindow.h"
+#include "windowroutes.h"
+
+#include <QList>
+#include <QString>
+
+class ConnectSerial;
+class ScanTimers;
+namespace Ui { class StartWindow; }
+
+class StartWindow : public ChromeWindow
+{
+    Q_OBJECT
+public:
+    explicit StartWindow(const WindowRoutes &routes = WindowRoutes(), QWidget *parent = nullptr,
+                         ScanTimers *timers = nullptr);
+    ~StartWindow() override;
+
+    ConnectSerial *scanner() const { return scanner_; }
+    Ui::StartWindow *form() const { return ui; }
+
+    // Asks for the upgrade channel: 1 "Stable", 0 "Development".
+    static int selectUpgradeChannel(QWidget *parent);
+
+public slots:
+    void hw_connected(QString port, quint8 response);
+    void Fern2017_connected(QString port, quint8 response);
+    void serial_list_slot(quint32 serialNum, QList<QString> serialPortNameList, QList<QString> serialDesc);
+    void connect_state_slot(QString state, QString info);
+
+protected:
+    void closeButtonClicked() override;
+
+private:
+    void openWindow(QWidget *window);
+    void reportUnrouted(const QString &what, const QString &port);
+
+    Ui::StartWindow *ui;
+    ConnectSerial *scanner_;
+    WindowRoutes routes_;
+};
