@@ -1,0 +1,49 @@
+#include "monitorview.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace gen1 {
+
+const QColor kBarOutline(200, 200, 200);
+const QColor kBarFill(120, 150, 200);
+const QColor kBarTick(100, 100, 100);
+const QColor kBarCaption(160, 170, 120);
+
+void MonitorRecord::assign(const QByteArray &data)
+{
+    std::memcpy(bytes, data.constData(), size_t(qMin(int(data.size()), kMonitorRecordSize)));
+}
+
+void MonitorRecord::clamp()
+{
+    for (int i = 0; i < 3; ++i) {
+        setS16(Attitude + 2 * i, qint16(qBound(-18000, int(s16(Attitude + 2 * i)), 18000)));
+        setS16(Gyro + 2 * i, qint16(qBound(-30000, int(s16(Gyro + 2 * i)), 30000)));
+        setU16(Joystick + 2 * i, quint16(qBound(1000, int(u16(Joystick + 2 * i)), 2000)));
+    }
+}
+
+QString scaledText(int raw)
+{
+    return QString::number(double(float(raw) * 0.01f), 'f', 2);
+}
+
+QString firmwareText(quint32 v)
+{
+    return QStringLiteral("%1.%2.%3").arg(v / 1000000).arg((v % 1000000) / 1000).arg(v % 1000);
+}
+
+BarGeometry barGeometry(int cx, int cy, int value, int range)
+{
+    BarGeometry g;
+    g.outline = QRect(cx - 100, cy - 5, 200, 10);
+    const int v = qBound(-range, value, range);
+    const int width = std::abs(v) * 100 / range;
+    g.fill = v >= 0 ? QRect(cx, cy - 4, width, 9) : QRect(cx - width, cy - 4, width, 9);
+    g.tick = QLine(cx, cy - 6, cx, cy + 6);
+    g.captionRect = QRect(cx - 60, cy - 25, 110, 20);
+    return g;
+}
+
+} // namespace gen1

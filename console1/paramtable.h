@@ -1,0 +1,93 @@
+#pragma once
+// The first-generation parameter vocabulary: the 274-byte parameter block, the
+// function codes the console sends and handles, and one table row per editable
+// field (offset, type, write code, control). Encoding an edit, decoding the
+// block into the controls and finding the edited control are driven by the
+// table; the radio groups, the motor twins and the buttons are the few rows
+// handled on their own.
+
+#include <QByteArray>
+#include <QtGlobal>
+
+namespace gen1 {
+
+constexpr int kParamBlockSize = 274;
+
+// Function codes.
+enum Code : quint8 {
+    SelectProfile = 0x59,
+    MotorSwitch = 0x5E,
+    WriteBlock = 0x60,
+    ReadAll = 0x61,
+    StartCalibration = 0x62,
+    SystemCommand = 0x63,
+    CalibrationResult = 0x68,
+    MonitorRecordCode = 0x6A,
+    InfoRecordCode = 0x71,
+    CameraPreset = 0x74,
+    BootDelay = 0x75,
+    MonitorSwitch = 0x76,
+    FollowSpeedSelect = 0x3E,
+    CtrlSpeedSelect = 0x48,
+};
+
+// Sub-codes of the system command 0x63 (first payload byte).
+enum SystemSubCode : quint8 { RestoreDefaults = 1, SaveAll = 2, ConsoleOpened = 4, ConsoleClosing = 5 };
+
+// Offsets of the fields handled outside the table.
+constexpr int kFollowSpeedSelectOffset = 164;
+constexpr int kCtrlSpeedSelectOffset = 174;
+constexpr int kProfileSlotOffset = 212;
+constexpr int kMotorOffset = 240;
+
+// The console's copy of the device's parameter block. Bytes no row names are
+// kept exactly as they arrived.
+struct ParamBlock {
+    quint8 bytes[kParamBlockSize] = {};
+
+    quint8 at(int offset) const { return bytes[offset]; }
+    void set(int offset, quint8 v) { bytes[offset] = v; }
+    QByteArray toByteArray() const { return QByteArray(reinterpret_cast<const char *>(bytes), kParamBlockSize); }
+    // Copies up to 274 bytes from the front of data; returns how many.
+    int assign(const QByteArray &data);
+    bool motorsOff() const { return bytes[kMotorOffset] == 1; }
+};
+
+enum class FieldType : quint8 {
+    Int8,    // spin box, two's complement byte
+    UInt8,   // spin box, unsigned byte
+    Float,   // double spin box, IEEE single, little-endian
+    Switch,  // check box: 1 when checked; shown checked only for 1
+};
+
+struct ParamField {
+    const char *control;  // object name of the control in the form
+    quint16 offset;
+    FieldType type;
+    quint8 code;          // write code
+};
+
+// Every regular editable field, in the console's order.
+extern const ParamField kParamFields[];
+extern const int kParamFieldCount;
+
+int fieldSize(FieldType type);
+
+// The payload of a field's write request for a control value.
+QByteArray encodeField(FieldType type, double value);
+// The control value a field holds in the block.
+double decodeField(const ParamBlock &block, const ParamField &field);
+// Stores a payload made by encodeField into the block.
+void storeField(ParamBlock &block, const ParamField &field, const QByteArray &payload);
+
+// A speed-preset radio button: the group's selection offset and code, and the
+// number the button stands for (fast 2, normal 1, slow 0).
+struct RadioChoice {
+    const char *control;
+    quint16 offset;
+    quint8 code;
+    quint8 number;
+};
+extern const RadioChoice kRadioChoices[6];
+
+} // namespace gen1

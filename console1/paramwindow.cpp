@@ -1,0 +1,519 @@
+#include "paramwindow.h"
+
+#include "eventwait.h"
+#include "serialworker.h"
+#include "ui_paramwindow.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QMessageBox>
+#include <QPainter>
+#include <QRadioButton>
+#include <QSerialPort>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QTimerEvent>
+
+#include <cstring>
+
+using namespace gen1;
+
+// What the console knows of each model: caption, picture folder, whether the
+// boot delay can be set, and the folder of its parameter profiles.
+struct ParamWindow::Model {
+    quint8 code;
+    const char *caption;
+    const char *picFolder;
+    bool bootDelay;
+    const char *profileFolder;  // null: profiles are looked for in the program's folder
+};
+
+namespace {
+QString &applicationDirOverride()
+{
+    static QString dir;
+    return dir;
+}
+
+constexpr int kOpenDelayMs = 1000;
+constexpr int kDefaultsReadDelayMs = 300;
+constexpr int kCloseGraceMs = 200;
+constexpr int kProfileWriteWaitMs = 1500;
+constexpr int kProfileSaveWaitMs = 1000;
+constexpr int kProfileFinalWaitMs = 200;
+
+const char *const kCameraNames[] = {"EOS DSLR", "EOS Cinema", "Alpha", "GH", "BMD", "NIKON", "OTHER"};
+constexpr int kCameraCount = 7;
+constexpr int kProfileSlots = 4;
+constexpr int kBootDelayMin = 2;
+constexpr int kBootDelayMax = 99;
+
+// Where the monitor bars stand on the window.
+constexpr int kBarCentreX = 780;
+} // namespace
+
+static const ParamWindow::Model kModels[] = {
+    {0x12, "KIVO Fern2", "./pic/fern2_pic/", true, "./profile/fern2_profile/"},
+    {0x21, "KIVO Zen", "./pic/zen_pic/", true, "./profile/zen_profile/"},
+    {0x31, "KIVO DuoA", "./pic/duo_a_pic/", false, nullptr},
+    {0x41, "KIVO DuoB", "./pic/duo_b_pic/", false, nullptr},
+    {0x51, "KIVO Orb", "./pic/orb_pic/", false, nullptr},
+};
+
+const ParamWindow::Model *ParamWindow::findModel(quint8 code)
+{
+    for (const Model &m : kModels)
+        if (m.code == code)
+            return &m;
+    return nullptr;
+}
+
+void ParamWindow::setApplicationDir(const QString &dir)
+{
+    applicationDirOverride() = dir;
+}
+
+QString ParamWindow::applicationDir()
+{
+    const QString &dir = applicationDirOverride();
+    return dir.isEmpty() ? QCoreApplication::applicationDirPath() : dir;
+}
+
+ParamWindow::ParamWindow(const QString &portName, quint8 deviceType, QWidget *parent)
+    : ChromeWindow(parent),
+      ui(new Ui::ParamWindow),
+      worker_(new SerialWorker(this)),
+      portName_(portName),
+      deviceType_(deviceType),
+      model_(findModel(deviceType))
+{
+    fixSize(900, 730);
+    ui->setupUi(this);
+    ui->tabWidget->setCurrentIndex(0);
+    connectControls();
+    fillCombos();
+    setUpCalibrationPage();
+    if (model_)
+        ui->label_kivo_type->setText(QString::fromLatin1(model_->caption));
+    connect(worker_, SIGNAL(serialworkRebackData(quint8,quint16)), this, SLOT(serialworkRebackData(quint8,quint16)));
+    openTimer_ = startTimer(kOpenDelayMs, Qt::CoarseTimer);
+}
+
+ParamWindow::~ParamWindow()
+{
+    delete ui;
+}
+
+void ParamWindow::connectControls()
+{
+    fieldWidgets_.assign(size_t(kParamFieldCount), nullptr);
+    for (int i = 0; i < kParamFieldCount; ++i) {
+        QWidget *w = findChild<QWidget *>(QLatin1String(kParamFields[i].control));
+        Q_ASSERT_X(w, "ParamWindow", kParamFields[i].control);
+        if (!w)
+            continue;
+        fieldWidgets_[size_t(i)] = w;
+        fieldOf_.insert(w, i);
+        if (kParamFields[i].type == FieldType::Switch)
+            connect(w, SIGNAL(clicked()), this, SLOT(parameterEditingFinished()));
+        else
+            connect(w, SIGNAL(editingFinished()), this, SLOT(parameterEditingFinished()));
+    }
+    for (int i = 0; i < 6; ++i) {
+        QWidget *w = findChild<QWidget *>(QLatin1String(kRadioChoices[i].control));
+        if (!w)
+            continue;
+        radioOf_.insert(w, i);
+        connect(w, SIGNAL(clicked()), this, SLOT(parameterEditingFinished()));
+    }
+    for (QWidget *b : {static_cast<QWidget *>(ui->pushButton_default), static_cast<QWidget *>(ui->pushButton_default_2),
+                       static_cast<QWidget *>(ui->pushButton_read_all), static_cast<QWidget *>(ui->pushButton_read_all_2),
+                       static_cast<QWidget *>(ui->pushButton_save_param_2_eeprom),
+                       static_cast<QWidget *>(ui->pushButton_save_param_2_eeprom_2)})
+        connect(b, SIGNAL(clicked()), this, SLOT(parameterEditingFinished()));
+    connect(ui->checkBox_motor, SIGNAL(clicked(bool)), this, SLOT(parameterEditingFinished()));
+    connect(ui->checkBox_motor_2, SIGNAL(clicked(bool)), this, SLOT(parameterEditingFinished()));
+    connect(ui->pushButton_calibra_gyro1, SIGNAL(clicked()), this, SLOT(ImuCalibrate()));
+    connect(ui->pushButton_calibra_acc1, SIGNAL(clicked()), this, SLOT(ImuCalibrate()));
+}
+
+void ParamWindow::fillCombos()
+{
+    // Filling a combo box selects its first item; that is no edit of the
+    // user's, so nothing may reach the device (the boot delay would otherwise
+    // be set to 2 s on every start).
+    {
+        const QSignalBlocker block(ui->comboBox_camera);
+        for (const char *name : kCameraNames)
+            ui->comboBox_camera->addItem(QString::fromLatin1(name));
+    }
+    {
+        const QSignalBlocker block(ui->comboBox_profile);
+        for (int i = 1; i <= kProfileSlots; ++i)
+            ui->comboBox_profile->addItem(QString::number(i));
+    }
+    if (model_ && model_->bootDelay) {
+        const QSignalBlocker block(ui->comboBox_boot_delay);
+        for (int s = kBootDelayMin; s <= kBootDelayMax; ++s)
+            ui->comboBox_boot_delay->addItem(QString::number(s) + QLatin1Char('s'));
+    } else {
+        ui->comboBox_boot_delay->setEnabled(false);
+        ui->comboBox_boot_delay->hide();
+        ui->lable_text_delay_time->hide();
+    }
+}
+
+void ParamWindow::setUpCalibrationPage()
+{
+    QDir dir(applicationDir());
+    if (model_) {
+        dir.cd(QString::fromLatin1(model_->picFolder));
+        picDir_ = dir.absolutePath() + QLatin1Char('/');
+        calPixmap_.load(picDir_ + QString::number(picIndex_) + QStringLiteral(".png"));
+    }
+    ui->label_cal_pic->setPixmap(calPixmap_);
+    ui->label_cal_pic->setText(tr("  Simple calibration is recommended!"));
+}
+
+void ParamWindow::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == pollTimer_) {
+        worker_->poll();
+    } else if (event->timerId() == openTimer_) {
+        killTimer(openTimer_);
+        openTimer_ = 0;
+        openPort();
+    }
+}
+
+void ParamWindow::openPort()
+{
+    QSerialPort *port = worker_->serialPort();
+    port->setPortName(portName_);
+    port->setBaudRate(QSerialPort::Baud115200, QSerialPort::AllDirections);
+    port->setDataBits(QSerialPort::Data8);
+    port->setParity(QSerialPort::NoParity);
+    port->setStopBits(QSerialPort::OneStop);
+    port->setFlowControl(QSerialPort::NoFlowControl);
+    port->open(QIODevice::ReadWrite);  // a port that does not open shows as no answers
+    send(MonitorSwitch, QByteArray(1, '\x01'));
+    send(SystemCommand, QByteArray("\x04\x01", 2));
+    emit ui->pushButton_read_all->clicked(false);
+    pollTimer_ = startTimer(1, Qt::CoarseTimer);
+}
+
+void ParamWindow::send(quint8 func, const QByteArray &payload)
+{
+    worker_->sendRequest(func, quint16(payload.size()), reinterpret_cast<const quint8 *>(payload.constData()));
+}
+
+// ---------------------------------------------------------------- live edits
+
+void ParamWindow::parameterEditingFinished()
+{
+    QObject *s = sender();
+    const auto field = fieldOf_.constFind(s);
+    if (field != fieldOf_.constEnd()) {
+        const ParamField &f = kParamFields[*field];
+        QWidget *w = fieldWidgets_[size_t(*field)];
+        double value = 0.0;
+        if (auto *box = qobject_cast<QSpinBox *>(w))
+            value = box->value();
+        else if (auto *dbox = qobject_cast<QDoubleSpinBox *>(w))
+            value = dbox->value();
+        else if (auto *check = qobject_cast<QCheckBox *>(w))
+            value = check->isChecked() ? 1.0 : 0.0;
+        const QByteArray payload = encodeField(f.type, value);
+        storeField(paramBlock_, f, payload);
+        send(f.code, payload);
+        return;
+    }
+    const auto radio = radioOf_.constFind(s);
+    if (radio != radioOf_.constEnd()) {
+        const RadioChoice &c = kRadioChoices[*radio];
+        paramBlock_.set(c.offset, c.number);
+        send(c.code, QByteArray(1, char(c.number)));
+        return;
+    }
+    if (s == ui->checkBox_motor || s == ui->checkBox_motor_2) {
+        auto *clicked = static_cast<QCheckBox *>(s);
+        QCheckBox *twin = s == ui->checkBox_motor ? ui->checkBox_motor_2 : ui->checkBox_motor;
+        const quint8 motor = clicked->isChecked() ? 0 : 1;
+        paramBlock_.set(kMotorOffset, motor);
+        twin->setChecked(clicked->isChecked());
+        send(MotorSwitch, QByteArray(1, char(motor)));
+        setCalibrationButtons();
+        return;
+    }
+    if (s == ui->pushButton_default || s == ui->pushButton_default_2) {
+        send(SystemCommand, QByteArray("\x01\x00", 2));
+        kivo::waitProcessingEvents(kDefaultsReadDelayMs);
+        send(ReadAll);
+        return;
+    }
+    if (s == ui->pushButton_read_all || s == ui->pushButton_read_all_2) {
+        send(ReadAll);
+        return;
+    }
+    if (s == ui->pushButton_save_param_2_eeprom || s == ui->pushButton_save_param_2_eeprom_2)
+        send(SystemCommand, QByteArray("\x02\x00", 2));
+}
+
+// ------------------------------------------------------------- device replies
+
+void ParamWindow::serialworkRebackData(quint8 func, quint16 length)
+{
+    kivo::PayloadQueue &rx = worker_->rxPayload();
+    // Codes the worker announces without queuing bytes leave nothing to take.
+    const bool queued = !(func == 0x79 || func == 0x7A || func == SerialWorker::kSignatureFunc);
+    const QByteArray payload = queued ? rx.take(length) : QByteArray();
+    if (payload.size() != length)
+        return;  // fewer bytes than announced: nothing sound to show
+    if (func == ReadAll && length == kParamBlockSize) {
+        paramBlock_.assign(payload);
+        loadControls();
+    } else if (func == CalibrationResult && length == 1) {
+        showCalibrationResult(quint8(payload.at(0)));
+    } else if (func == MonitorRecordCode && (length == kMonitorRecordSize || length == kMonitorRecordShortSize)) {
+        monitorRecord_.assign(payload);
+        repaint();
+    } else if (func == InfoRecordCode && length == kInfoRecordSize) {
+        std::memcpy(infoRecord_.bytes, payload.constData(), kInfoRecordSize);
+        refreshInfo();
+    }
+}
+
+void ParamWindow::loadControls()
+{
+    for (int i = 0; i < kParamFieldCount; ++i) {
+        const ParamField &f = kParamFields[i];
+        QWidget *w = fieldWidgets_[size_t(i)];
+        const double v = decodeField(paramBlock_, f);
+        if (auto *box = qobject_cast<QSpinBox *>(w))
+            box->setValue(int(v));
+        else if (auto *dbox = qobject_cast<QDoubleSpinBox *>(w))
+            dbox->setValue(v);
+        else if (auto *check = qobject_cast<QCheckBox *>(w))
+            check->setChecked(v != 0.0);
+    }
+    for (const RadioChoice &c : kRadioChoices)
+        if (paramBlock_.at(c.offset) == c.number)
+            findChild<QRadioButton *>(QLatin1String(c.control))->setChecked(true);
+    // A slot number the combo box cannot show is left alone rather than
+    // cleared: a cleared box would send its -1 back as a slot.
+    if (paramBlock_.at(kProfileSlotOffset) < kProfileSlots)
+        ui->comboBox_profile->setCurrentIndex(paramBlock_.at(kProfileSlotOffset));
+    const bool motorsOn = !paramBlock_.motorsOff();
+    ui->checkBox_motor->setChecked(motorsOn);
+    ui->checkBox_motor_2->setChecked(motorsOn);
+    setCalibrationButtons();
+}
+
+// ------------------------------------------------------------ monitor, info
+
+void ParamWindow::paintEvent(QPaintEvent *event)
+{
+    ChromeWindow::paintEvent(event);
+    MonitorRecord &m = monitorRecord_;
+    m.clamp();
+    QLabel *const angle[3] = {ui->label_monitor_angle_pit, ui->label_monitor_angle_rol, ui->label_monitor_angle_yaw};
+    QLabel *const gyro[3] = {ui->label_monitor_gyro_pit, ui->label_monitor_gyro_rol, ui->label_monitor_gyro_yaw};
+    QLabel *const power[3] = {ui->label_monitor_power_pit, ui->label_monitor_power_rol, ui->label_monitor_power_yaw};
+    QLabel *const machine[3] = {ui->label_machine_angle_pit, ui->label_machine_angle_rol, ui->label_machine_angle_yaw};
+    const QString gyroCaption[3] = {tr("Gyro Pit"), tr("Gyro Rol"), tr("Gyro Yaw")};
+    const QString motorCaption[3] = {tr("Motor Pit"), tr("Motor Rol"), tr("Motor Yaw")};
+    const QString joyCaption[3] = {tr("Joy Pit:"), tr("Joy Rol:"), tr("Joy Yaw:")};
+
+    QPainter p(this);
+    for (int i = 0; i < 3; ++i) {
+        angle[i]->setText(scaledText(m.s16(MonitorRecord::Attitude + 2 * i)));
+        const int rate = m.s16(MonitorRecord::Gyro + 2 * i);
+        gyro[i]->setText(scaledText(rate));
+        drawBar(p, kBarCentreX, 345 + 30 * i, int(float(rate) * 0.01f), 300, gyroCaption[i]);
+    }
+    for (int i = 0; i < 3; ++i) {
+        const int value = qint8(m.bytes[MonitorRecord::Power + i]);
+        power[i]->setText(QString::number(value));
+        drawBar(p, kBarCentreX, 445 + 30 * i, value, 100, motorCaption[i]);
+    }
+    for (int i = 0; i < 3; ++i) {
+        const int raw = m.u16(MonitorRecord::Joystick + 2 * i);
+        drawBar(p, kBarCentreX, 540 + 30 * i, raw - 1500, 500, joyCaption[i] + QString::number(raw));
+    }
+    for (int i = 0; i < 3; ++i)
+        machine[i]->setText(scaledText(m.s16(MonitorRecord::MachineAngle + 2 * i)));
+    ui->label_imu_temp->setText(scaledText(m.s16(MonitorRecord::ImuTemperature)) + QStringLiteral(" \u2103"));
+}
+
+void ParamWindow::drawBar(QPainter &p, int cx, int cy, int value, int range, const QString &caption)
+{
+    const BarGeometry g = barGeometry(cx, cy, value, range);
+    p.setPen(kBarOutline);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(g.outline);
+    if (!g.fill.isEmpty())
+        p.fillRect(g.fill, kBarFill);
+    p.setPen(kBarTick);
+    p.drawLine(g.tick);
+    p.setPen(kBarCaption);
+    p.drawText(g.captionRect, Qt::AlignCenter, caption);
+}
+
+void ParamWindow::refreshInfo()
+{
+    const InfoRecord &r = infoRecord_;
+    ui->label_battery_scale->setText(QString::number(r.bytes[InfoRecord::Battery]) + QLatin1Char('%'));
+    // An index the box cannot show is left alone (a cleared box would send -1).
+    if (r.bytes[InfoRecord::Camera] < kCameraCount)
+        ui->comboBox_camera->setCurrentIndex(r.bytes[InfoRecord::Camera]);
+    ui->label_firmware_version->setText(firmwareText(r.firmware()));
+    if (model_ && model_->bootDelay) {
+        // A delay the box has no item for selects the first one (2 s).
+        const int delay = r.bytes[InfoRecord::BootDelay];
+        ui->comboBox_boot_delay->setCurrentIndex(delay >= kBootDelayMin && delay <= kBootDelayMax ? delay - kBootDelayMin : 0);
+    }
+}
+
+void ParamWindow::on_comboBox_boot_delay_currentIndexChanged(int index)
+{
+    if (index < 0)
+        return;
+    const int seconds = index + kBootDelayMin;
+    if (seconds == infoRecord_.bytes[InfoRecord::BootDelay])
+        return;  // the echo of a received information record
+    infoRecord_.bytes[InfoRecord::BootDelay] = quint8(seconds);
+    send(BootDelay, QByteArray(1, char(seconds)));
+}
+
+// ---------------------------------------------------------------- calibration
+
+void ParamWindow::setCalibrationButtons()
+{
+    const bool off = paramBlock_.motorsOff();
+    ui->pushButton_calibra_gyro1->setEnabled(off);
+    ui->pushButton_calibra_acc1->setEnabled(off);
+}
+
+void ParamWindow::loadCalPicture()
+{
+    // A missing picture leaves the label as it was.
+    if (calPixmap_.load(picDir_ + QString::number(picIndex_) + QStringLiteral(".png")))
+        ui->label_cal_pic->setPixmap(calPixmap_);
+}
+
+void ParamWindow::ImuCalibrate()
+{
+    if (sender() == ui->pushButton_calibra_gyro1) {
+        send(StartCalibration, QByteArray(1, '\x04'));
+        picIndex_ = 0;
+        loadCalPicture();
+        ui->label_cal_pic->setText(tr("  Simple gyroscope calibration start."));
+    } else if (sender() == ui->pushButton_calibra_acc1) {
+        picIndex_ = 1;
+        loadCalPicture();
+        const auto answer = QMessageBox::information(
+            this, tr("Calibration"), tr("Please keep the device stable as shown in the picture before clicking \"OK\"."),
+            QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
+        if (answer == QMessageBox::Ok)
+            send(StartCalibration, QByteArray(1, '\x03'));
+    }
+}
+
+void ParamWindow::showCalibrationResult(quint8 code)
+{
+    QString text;
+    switch (code) {
+    case 4: text = tr("  The Simple accelerometer calibration failure : the device is unstable."); break;
+    case 5: text = tr("  The Simple accelerometer calibration failure : data saving failed."); break;
+    case 6: text = tr("  The Simple accelerometer calibration success."); break;
+    case 7: text = tr("  The Simple gyroscope calibration failure : the imu does not keep still."); break;
+    case 8: text = tr("  The Simple gyroscope calibration failure : data saving failed."); break;
+    case 9: text = tr("  The Simple gyroscope calibration success."); break;
+    default: return;
+    }
+    ui->label_cal_pic->setText(text);
+}
+
+// ------------------------------------------------------ camera and profiles
+
+void ParamWindow::on_comboBox_camera_currentIndexChanged(int index)
+{
+    if (index < 0 || quint8(index) == infoRecord_.bytes[InfoRecord::Camera])
+        return;
+    infoRecord_.bytes[InfoRecord::Camera] = quint8(index);
+    send(CameraPreset, QByteArray(1, char(index)));
+}
+
+void ParamWindow::on_comboBox_profile_currentIndexChanged(int index)
+{
+    if (index < 0 || index == paramBlock_.at(kProfileSlotOffset))
+        return;
+    paramBlock_.set(kProfileSlotOffset, quint8(index));
+    send(SelectProfile, QByteArray(1, char(index)));
+}
+
+void ParamWindow::on_pushButton_profile_upgrade_clicked()
+{
+    QDir dir(applicationDir());
+    if (model_ && model_->profileFolder)
+        dir.cd(QString::fromLatin1(model_->profileFolder));
+    const QString base = dir.absolutePath() + QLatin1Char('/');
+    const QStringList entries = dir.entryList({QStringLiteral("*_*")}, QDir::AllEntries | QDir::NoDotAndDotDot,
+                                              QDir::Name | QDir::IgnoreCase);
+
+    if (QMessageBox::information(this, tr("Upgrade Profile"),
+                                 tr("Do you need to reset the parameters? All your change will lose."),
+                                 QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel)
+        != QMessageBox::Ok)
+        return;
+    ui->pushButton_profile_upgrade->setEnabled(false);
+    if (entries.isEmpty()) {
+        QMessageBox::information(this, tr("info"), tr("Can't find the Profile file."), QMessageBox::Ok);
+        ui->pushButton_profile_upgrade->setEnabled(true);
+        return;
+    }
+    ui->comboBox_profile->setCurrentIndex(0);
+    const int n = entries.size();
+    for (int i = 0; i < n; ++i) {
+        QFile file(base + entries.at(i));
+        if (!file.open(QIODevice::ReadOnly)) {
+            QMessageBox::information(this, QStringLiteral("info"),
+                                     tr("failed to open the") + QString::number(i) + tr("th profile"), QMessageBox::Ok);
+            break;
+        }
+        const QByteArray image = file.read(kParamBlockSize);
+        paramBlock_.assign(image);
+        if (image.size() == kParamBlockSize) {
+            paramBlock_.set(kProfileSlotOffset, quint8(i));
+            send(WriteBlock, paramBlock_.toByteArray());
+        } else {
+            QMessageBox::information(this, tr("info"), tr("Load profile failed."), QMessageBox::Ok);
+        }
+        file.close();
+        kivo::waitProcessingEvents(kProfileWriteWaitMs);
+        emit ui->pushButton_save_param_2_eeprom->clicked(false);
+        kivo::waitProcessingEvents(kProfileSaveWaitMs);
+        ui->progressBar_profile_upgrade->setValue((i + 1) * 100 / n);
+    }
+    ui->comboBox_camera->setCurrentIndex(0);
+    if (model_ && model_->bootDelay)
+        ui->comboBox_profile->setCurrentIndex(0);
+    kivo::waitProcessingEvents(kProfileFinalWaitMs);
+    emit ui->pushButton_save_param_2_eeprom->clicked(false);
+    ui->pushButton_profile_upgrade->setEnabled(true);
+    QMessageBox::about(this, tr("Success"), tr("Your parameters is upgrade Success!"));
+}
+
+// ---------------------------------------------------------------------- close
+
+void ParamWindow::closeEvent(QCloseEvent *event)
+{
+    send(MonitorSwitch, QByteArray(1, '\x00'));
+    send(SystemCommand, QByteArray("\x05\x01", 2));
+    kivo::waitProcessingEvents(kCloseGraceMs);
+    event->accept();
+}

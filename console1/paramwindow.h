@@ -1,0 +1,88 @@
+#pragma once
+// The console for first-generation gimbals: reads the whole parameter block,
+// shows it on four pages, writes every edit to the device at once, runs the
+// simple calibrations, shows the live monitor stream and the device
+// information, and selects camera presets and parameter profiles.
+
+#include "chromewindow.h"
+#include "monitorview.h"
+#include "paramtable.h"
+
+#include <QHash>
+#include <QPixmap>
+#include <QString>
+#include <vector>
+
+class QWidget;
+class SerialWorker;
+namespace Ui { class ParamWindow; }
+
+class ParamWindow : public ChromeWindow
+{
+    Q_OBJECT
+public:
+    ParamWindow(const QString &portName, quint8 deviceType, QWidget *parent = nullptr);
+    ~ParamWindow() override;
+
+    // What the console knows of a model (caption, folders, boot delay).
+    struct Model;
+
+    SerialWorker *worker() const { return worker_; }
+    const gen1::ParamBlock &paramBlock() const { return paramBlock_; }
+    const gen1::MonitorRecord &monitorRecord() const { return monitorRecord_; }
+    const gen1::InfoRecord &infoRecord() const { return infoRecord_; }
+    QString picDir() const { return picDir_; }
+
+    // The folder the pictures and profiles are looked up in; the program's own
+    // folder unless a test sets another.
+    static void setApplicationDir(const QString &dir);
+    static QString applicationDir();
+
+public slots:
+    void parameterEditingFinished();
+    void ImuCalibrate();
+    void serialworkRebackData(quint8 func, quint16 length);
+    void on_comboBox_camera_currentIndexChanged(int index);
+    void on_comboBox_profile_currentIndexChanged(int index);
+    void on_pushButton_profile_upgrade_clicked();
+    void on_comboBox_boot_delay_currentIndexChanged(int index);
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    static const Model *findModel(quint8 code);
+
+    void connectControls();
+    void fillCombos();
+    void setUpCalibrationPage();
+    void openPort();
+    void send(quint8 func, const QByteArray &payload = QByteArray());
+    void loadControls();
+    void refreshInfo();
+    void setCalibrationButtons();
+    void showCalibrationResult(quint8 code);
+    void loadCalPicture();
+    void drawBar(QPainter &p, int cx, int cy, int value, int range, const QString &caption);
+
+    Ui::ParamWindow *ui;
+    SerialWorker *worker_;
+    quint8 picIndex_ = 0;
+    QString picDir_;
+    QPixmap calPixmap_;
+    int pollTimer_ = 0;
+    int openTimer_ = 0;
+    QString portName_;
+    quint8 deviceType_;
+    const Model *model_;
+
+    gen1::ParamBlock paramBlock_;
+    gen1::MonitorRecord monitorRecord_;
+    gen1::InfoRecord infoRecord_;
+
+    QHash<QObject *, int> fieldOf_;   // control -> row of the parameter table
+    QHash<QObject *, int> radioOf_;   // radio button -> row of the radio table
+    std::vector<QWidget *> fieldWidgets_;  // row of the parameter table -> control
+};

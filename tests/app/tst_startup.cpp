@@ -1,0 +1,127 @@
+// Start-up: the language rule, the catalogue, the style sheets and the
+// embedded resource tree.
+
+#include "appglobals.h"
+#include "startup.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QMetaType>
+#include <QTranslator>
+#include <QtTest>
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+private slots:
+    void localeRule_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<bool>("chinese");
+        QTest::newRow("zh_CN") << "zh_CN" << true;
+        QTest::newRow("zh_TW") << "zh_TW" << true;
+        QTest::newRow("zh_hk lower-case country") << "zh_hk" << true;
+        QTest::newRow("zh alone") << "zh" << false;
+        QTest::newRow("zh_Hans_CN") << "zh_Hans_CN" << false;
+        QTest::newRow("en_US") << "en_US" << false;
+        QTest::newRow("three-letter country") << "zh_CHN" << false;
+        QTest::newRow("prefix before zh") << "xzh_CN" << false;
+        QTest::newRow("upper-case language") << "ZH_CN" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void localeRule()
+    {
+        QFETCH(QString, locale);
+        QFETCH(bool, chinese);
+        QCOMPARE(kivo::isChineseLocale(locale), chinese);
+    }
+
+    void languageChoiceInstallsCatalogueAndPicksStyle_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("heading");
+        QTest::newRow("Chinese") << "zh_CN" << "zh" << QString::fromUtf8("找到如下KIVO设备:");
+        QTest::newRow("English") << "en_US" << "en" << "Devices found as below: ";
+        QTest::newRow("bare zh is English") << "zh" << "en" << "Devices found as below: ";
+    }
+    void languageChoiceInstallsCatalogueAndPicksStyle()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, code);
+        QFETCH(QString, heading);
+        auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+        QTranslator translator;
+        kivo::languageCode = QStringLiteral("unset");
+        const QString style = kivo::installLanguage(*app, translator, locale);
+        QCOMPARE(kivo::languageCode, code);
+        QCOMPARE(style, code);
+        QCOMPARE(QCoreApplication::translate("StartWindow", "Devices found as below: "), heading);
+        QCoreApplication::removeTranslator(&translator);
+
+        kivo::applyLook(*app, style);
+        QCOMPARE(app->styleSheet(), kivo::readStyleSheet(code));
+        QCOMPARE(app->palette().color(QPalette::Window), QColor(QStringLiteral("#F0F0F0")));
+    }
+
+    void styleSheetsDifferInFontAndTrailingRules()
+    {
+        const QString en = kivo::readStyleSheet(QStringLiteral("en"));
+        const QString zh = kivo::readStyleSheet(QStringLiteral("zh"));
+        QVERIFY(en.contains(QLatin1String("Simsun")));
+        QVERIFY(!zh.contains(QLatin1String("Simsun")));
+        QVERIFY(en.contains(QLatin1String("textEdit_help_content")));
+        QVERIFY(!zh.contains(QLatin1String("textEdit_help_content")));
+        for (const QString &css : {en, zh}) {
+            QVERIFY(css.contains(QLatin1String("#widget_title")));
+            QVERIFY(css.contains(QLatin1String("btn_close_pressed.png")));
+            QVERIFY(css.contains(QLatin1String("array_down.png")));
+        }
+        QCOMPARE(kivo::readStyleSheet(QStringLiteral("missing")), QString());
+    }
+
+    void resourceTree_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("image");
+        QTest::newRow("en.css") << ":/css/css/en.css" << false;
+        QTest::newRow("zh.css") << ":/css/css/zh.css" << false;
+        QTest::newRow("zh.qm") << ":/language/language/zh.qm" << false;
+        QTest::newRow("title icon") << ":/ico/ico/kivo30.ico" << true;
+        QTest::newRow("app icon") << ":/ico/ico/kivo.ico" << true;
+        for (const char *n : {"btn_min.png", "btn_min_pressed.png", "btn_close.png", "btn_close_pressed.png",
+                              "array_down.png"})
+            QTest::newRow(n) << QStringLiteral(":/drawable/drawable/") + QLatin1String(n) << true;
+        QTest::newRow("logo 33") << ":/logo/logo/TARVEK logo_33.png" << true;
+        QTest::newRow("logo") << ":/logo/logo/tarvek.png" << true;
+    }
+    void resourceTree()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, image);
+        QVERIFY2(QFile::exists(path), qPrintable(path));
+        if (image)
+            QVERIFY2(!QImage(path).isNull(), qPrintable(path));
+        else
+            QVERIFY(QFile(path).size() > 0);
+    }
+
+    void titleIconIsThirtyPixels()
+    {
+        QCOMPARE(QImage(QStringLiteral(":/ico/ico/kivo30.ico")).size(), QSize(30, 30));
+    }
+
+    void enumerationsRegisteredByName()
+    {
+        kivo::registerMetaTypes();
+        for (const char *name : {"BootWork2WinCmd", "BootWin2WorkCmd"}) {
+            const int id = QMetaType::type(name);
+            QVERIFY2(id != QMetaType::UnknownType, name);
+            QCOMPARE(QMetaType::sizeOf(id), 4);
+        }
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"

@@ -1,0 +1,311 @@
+// The port scan: exact probe bytes and timer sequence with hand-fired timers,
+// identification of every kind of device played by the simulator, and a
+// real-time run with generous tolerances.
+
+#include "connectserial.h"
+#include "devicesim.h"
+#include "linkstate.h"
+#include "ptypair.h"
+
+#include <QElapsedTimer>
+#include <QSerialPort>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+QByteArray hex(const char *h) { return QByteArray::fromHex(h); }
+
+// Timers the test fires by hand.
+struct FakeTimers : ScanTimers {
+    struct Timer {
+        int id;
+        int ms;
+        bool live;
+    };
+    QList<Timer> timers;
+    int nextId = 100;
+    int start(QObject *, int ms) override
+    {
+        timers.append({++nextId, ms, true});
+        return nextId;
+    }
+    void kill(QObject *, int id) override
+    {
+        for (Timer &t : timers)
+            if (t.id == id)
+                t.live = false;
+    }
+    // The live timer with this interval (0 when none).
+    int live(int ms) const
+    {
+        for (const Timer &t : timers)
+            if (t.live && t.ms == ms)
+                return t.id;
+        return 0;
+    }
+    QList<int> liveIntervals() const
+    {
+        QList<int> out;
+        for (const Timer &t : timers)
+            if (t.live)
+                out.append(t.ms);
+        return out;
+    }
+};
+
+QStringList states(const QSignalSpy &spy)
+{
+    QStringList out;
+    for (const auto &args : spy)
+        out << args.at(0).toString() + QLatin1Char(':') + args.at(1).toString();
+    return out;
+}
+
+QString portNameOf(const QString &path)
+{
+    QSerialPort p;
+    p.setPortName(path);
+    return p.portName();
+}
+} // namespace
+
+class TestConnectSerial : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        kivo::portScanning = true;
+        ConnectSerial::setExtraPorts({});
+    }
+
+    void descriptionFilter_data()
+    {
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("ST") << "STMicroelectronics Virtual COM Port" << true;
+        QTest::newRow("CP") << "CP2102 USB to UART Bridge Controller" << true;
+        QTest::newRow("Si") << "Silicon Labs CP210x" << true;
+        QTest::newRow("USB") << "USB-SERIAL CH340" << false;
+        QTest::newRow("st lower case") << "stm32 port" << false;
+        QTest::newRow("cp lower case") << "cp2102" << false;
+        QTest::newRow("S alone") << "S" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void descriptionFilter()
+    {
+        QFETCH(QString, description);
+        QFETCH(bool, kept);
+        QCOMPARE(ConnectSerial::isCandidateDescription(description), kept);
+    }
+
+    // The whole sequence with hand-fired timers: 5 ms first tick and 1 ms poll,
+    // the probe sent once, the port closed after the 400 ms wait, the next
+    // candidate on a 500 ms tick, an unopenable port skipped within the same
+    // tick, an unknown answer ignored, and nothing after identification.
+    void exactSequence()
+    {
+        PtyPair silent, device;
+        FakeTimers timers;
+        ConnectSerial scanner(nullptr, &timers);
+        scanner.setEnumerator([&] {
+            return QList<PortCandidate>{{silent.slavePath(), QStringLiteral("CP2102 USB to UART")},
+                                        {QStringLiteral("/dev/kivo-no-such-port"), QStringLiteral("STM32 Virtual")},
+                                        {device.slavePath(), QStringLiteral("Silicon Labs")},
+                                        {QStringLiteral("/dev/kivo-other"), QStringLiteral("USB Serial")}};
+        });
+        QSignalSpy state(&scanner, SIGNAL(connect_state_singale(QString,QString)));
+        QSignalSpy list(&scanner, SIGNAL(serial_list_signal(quint32,QList<QString>,QList<QString>)));
+        QSignalSpy hw(&scanner, SIGNAL(hw_connected(QString,quint8)));
+        QCOMPARE(timers.liveIntervals(), (QList<int>{5, 1}));
+        const int poll = timers.live(1);
+
+        scanner.onTimer(timers.live(5));
+        QCOMPARE(list.count(), 1);
+        QCOMPARE(list.at(0).at(0).value<quint32>(), 3u);
+        QCOMPARE(list.at(0).at(1).value<QList<QString>>(),
+                 (QList<QString>{silent.slavePath(), "/dev/kivo-no-such-port", device.slavePath()}));
+        QCOMPARE(states(state), (QStringList{"Start_Scan:1", "Connect_Port:" + silent.slavePath()}));
+        QCOMPARE(timers.liveIntervals(), (QList<int>{1, 400}));
+        QVERIFY(scanner.worker()->serialPort()->isOpen());
+
+        for (int i = 0; i < 5; ++i)
+            scanner.onTimer(poll);
+        QCOMPARE(silent.read(100), hex("AA55000001F151"));
+        QTest::qWait(150);
+        for (int i = 0; i < 5; ++i)
+            scanner.onTimer(poll);
+        QCOMPARE(silent.read(50), QByteArray());  // sent once only
+
+        scanner.onTimer(timers.live(400));
+        QVERIFY(!scanner.worker()->serialPort()->isOpen());
+        QCOMPARE(timers.liveIntervals(), (QList<int>{1, 500}));
+
+        state.clear();
+        scanner.onTimer(timers.live(500));
+        QCOMPARE(states(state), (QStringList{"Connect_Port:/dev/kivo-no-such-port",
+                                             "Connect_Port:" + device.slavePath()}));
+        QCOMPARE(list.count(), 1);  // no new enumeration while candidates remain
+        scanner.onTimer(poll);
+        QCOMPARE(device.read(100), hex("AA55000001F151"));
+
+        // An answer with an unknown byte is ignored; the wait runs out.
+        device.write(buildFrame(kivo::FrameKind::Answer, 0, hex("13")));
+        QTest::qWait(30);
+        scanner.onTimer(poll);
+        QCOMPARE(hw.count(), 0);
+        QVERIFY(timers.live(400));
+        scanner.onTimer(timers.live(400));
+
+        // Candidates used up: the next tick enumerates again.
+        state.clear();
+        scanner.onTimer(timers.live(500));
+        QCOMPARE(states(state), (QStringList{"Start_Scan:2", "Connect_Port:" + silent.slavePath()}));
+        scanner.onTimer(timers.live(400));
+        scanner.onTimer(timers.live(500));  // skips the missing port, opens the device
+        scanner.onTimer(poll);
+        QCOMPARE(device.read(100), hex("AA55000001F151"));
+
+        bool closedAtSignal = false;
+        connect(&scanner, &ConnectSerial::hw_connected, this,
+                [&] { closedAtSignal = !scanner.worker()->serialPort()->isOpen(); });
+        device.write(buildFrame(kivo::FrameKind::Answer, 0, hex("21")));
+        QTest::qWait(30);
+        scanner.onTimer(poll);
+        QCOMPARE(hw.count(), 1);
+        QCOMPARE(hw.at(0).at(0).toString(), portNameOf(device.slavePath()));
+        QCOMPARE(hw.at(0).at(1).value<quint8>(), quint8(0x21));
+        QVERIFY(closedAtSignal);
+        QVERIFY(!kivo::portScanning);
+        QVERIFY(timers.liveIntervals().isEmpty());
+
+        // Identified for good: stray timer events change nothing.
+        state.clear();
+        for (const auto &t : timers.timers)
+            scanner.onTimer(t.id);
+        QCOMPARE(state.count(), 0);
+        QCOMPARE(list.count(), 2);
+        QCOMPARE(hw.count(), 1);
+    }
+
+    void noCandidateStillReportsTheList()
+    {
+        FakeTimers timers;
+        ConnectSerial scanner(nullptr, &timers);
+        scanner.setEnumerator([] {
+            return QList<PortCandidate>{{QStringLiteral("ttyS0"), QString()},
+                                        {QStringLiteral("ttyUSB0"), QStringLiteral("USB2.0-Serial")}};
+        });
+        QSignalSpy list(&scanner, SIGNAL(serial_list_signal(quint32,QList<QString>,QList<QString>)));
+        scanner.onTimer(timers.live(5));
+        scanner.onTimer(timers.live(5));
+        QCOMPARE(list.count(), 2);  // enumerates on every tick
+        QCOMPARE(list.at(0).at(0).value<quint32>(), 0u);
+        QVERIFY(list.at(0).at(1).value<QList<QString>>().isEmpty());
+        QCOMPARE(scanner.scanCount(), 2);
+    }
+
+    void commandLinePortsJoinAfterFilteredOnes()
+    {
+        FakeTimers timers;
+        ConnectSerial::setExtraPorts({QStringLiteral("/tmp/kivo-sim"), QStringLiteral("ttyACM0")});
+        ConnectSerial scanner(nullptr, &timers);
+        scanner.setEnumerator([] {
+            return QList<PortCandidate>{{QStringLiteral("ttyACM0"), QStringLiteral("Gimbal USB")},
+                                        {QStringLiteral("ttyUSB1"), QStringLiteral("CP2104")}};
+        });
+        QSignalSpy list(&scanner, SIGNAL(serial_list_signal(quint32,QList<QString>,QList<QString>)));
+        scanner.onTimer(timers.live(5));
+        QCOMPARE(list.at(0).at(0).value<quint32>(), 3u);
+        QCOMPARE(list.at(0).at(1).value<QList<QString>>(), (QList<QString>{"ttyUSB1", "/tmp/kivo-sim", "ttyACM0"}));
+        QCOMPARE(list.at(0).at(2).value<QList<QString>>(),
+                 (QList<QString>{"CP2104", "command line", "Gimbal USB"}));
+        ConnectSerial::setExtraPorts({});
+    }
+
+    void identifiesEachKindOfDevice_data()
+    {
+        QTest::addColumn<int>("personality");
+        QTest::addColumn<int>("typeCode");
+        QTest::addColumn<bool>("secondGeneration");
+        QTest::addColumn<int>("response");
+        using P = sim::Personality;
+        for (int code : {0x12, 0x21, 0x31, 0x41, 0x51, 0x61, 0x71})
+            QTest::addRow("first generation 0x%02x", code) << int(P::Gen1Gimbal) << code << false << code;
+        for (int code : {0x12, 0x21, 0x51})
+            QTest::addRow("second generation 0x%02x", code) << int(P::Gen2Gimbal) << code << true << code;
+        QTest::newRow("gimbal boot loader") << int(P::LoaderCurrent) << 0 << false << 0xB1;
+        QTest::newRow("hand-controller boot loader") << int(P::LoaderDovad) << 0 << false << 0xC1;
+        QTest::newRow("old boot loader signature") << int(P::LoaderOld) << 0 << false << 0x11;
+    }
+    void identifiesEachKindOfDevice()
+    {
+        QFETCH(int, personality);
+        QFETCH(int, typeCode);
+        QFETCH(bool, secondGeneration);
+        QFETCH(int, response);
+        sim::SimConfig cfg;
+        cfg.personality = sim::Personality(personality);
+        cfg.typeCode = quint8(typeCode);
+        sim::DeviceSim device(cfg);
+        QVERIFY(device.start());
+        ConnectSerial scanner;
+        scanner.setEnumerator([&] { return QList<PortCandidate>{{device.portPath(), QStringLiteral("CP2102")}}; });
+        QSignalSpy hw(&scanner, SIGNAL(hw_connected(QString,quint8)));
+        QSignalSpy gen2(&scanner, SIGNAL(Fern2017_connected(QString,quint8)));
+        QSignalSpy &expected = secondGeneration ? gen2 : hw;
+        QVERIFY(expected.wait(3000));
+        QCOMPARE(expected.at(0).at(0).toString(), portNameOf(device.portPath()));
+        QCOMPARE(expected.at(0).at(1).value<quint8>(), quint8(response));
+        QTest::qWait(100);
+        QCOMPARE(hw.count() + gen2.count(), 1);
+        QVERIFY(!scanner.worker()->serialPort()->isOpen());
+        // The probe went out exactly once.
+        int probes = 0;
+        for (const auto &f : device.received())
+            probes += f.func == 0 ? 1 : 0;
+        QCOMPARE(probes, 1);
+    }
+
+    void garbageBeforeTheAnswerIsSkipped()
+    {
+        sim::SimConfig cfg;
+        cfg.garbageBefore = hex("00FFAA13AA5F");
+        sim::DeviceSim device(cfg);
+        QVERIFY(device.start());
+        ConnectSerial scanner;
+        scanner.setEnumerator([&] { return QList<PortCandidate>{{device.portPath(), QStringLiteral("ST")}}; });
+        QSignalSpy hw(&scanner, SIGNAL(hw_connected(QString,quint8)));
+        QVERIFY(hw.wait(3000));
+        QCOMPARE(hw.at(0).at(1).value<quint8>(), quint8(0x12));
+    }
+
+    // Real timers: a device answering with an unknown byte is closed after
+    // about 400 ms and tried again about 500 ms later.
+    void realTimeRetryAfterUnknownAnswer()
+    {
+        sim::SimConfig cfg;
+        cfg.wrongResponse = 0x13;
+        sim::DeviceSim device(cfg);
+        QVERIFY(device.start());
+        ConnectSerial scanner;
+        scanner.setEnumerator([&] { return QList<PortCandidate>{{device.portPath(), QStringLiteral("CP210x")}}; });
+        QSignalSpy hw(&scanner, SIGNAL(hw_connected(QString,quint8)));
+        QElapsedTimer clock;
+        clock.start();
+        QList<qint64> opens;
+        connect(&scanner, &ConnectSerial::connect_state_singale, this, [&](const QString &s, const QString &) {
+            if (s == QLatin1String("Connect_Port"))
+                opens.append(clock.elapsed());
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(opens.size() >= 3, 5000);
+        QCOMPARE(hw.count(), 0);
+        for (int i = 1; i < opens.size(); ++i) {
+            const qint64 gap = opens[i] - opens[i - 1];
+            QVERIFY2(gap >= 800 && gap <= 2000, qPrintable(QString::number(gap)));
+        }
+    }
+};
+
+QTEST_MAIN(TestConnectSerial)
+#include "tst_connectserial.moc"
