@@ -270,7 +270,7 @@ private slots:
     void garbageBeforeTheAnswerIsSkipped()
     {
         sim::SimConfig cfg;
-        cfg.garbageBefore = hex("00FFAA13AA5F");
+        cfg.garbageBefore = hex("00FF13AA0155");  // noise, with a sync byte that leads nowhere
         sim::DeviceSim device(cfg);
         QVERIFY(device.start());
         ConnectSerial scanner;

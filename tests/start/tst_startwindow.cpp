@@ -101,7 +101,7 @@ private slots:
             QCOMPARE(widget->geometry(), e.geometry);
         }
         QCOMPARE(label(w, "label_software_name")->text(), QStringLiteral("KIVO Assistant"));
-        QVERIFY(!label(w, "label_kivo_ico")->pixmap()->isNull());
+        QVERIFY(!label(w, "label_kivo_ico")->pixmap(Qt::ReturnByValue).isNull());
         QVERIFY(w.findChild<QPushButton *>("pushButton_close")->isFlat());
         QCOMPARE(label(w, "label_serial")->text(), QString());
     }

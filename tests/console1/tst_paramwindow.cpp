@@ -1,0 +1,342 @@
+// The first-generation console end to end: the simulated gimbal on a
+// pseudo-terminal, the console driven with QTest key and mouse events.
+
+#include "consolerig.h"
+#include "serialworker.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+
+namespace {
+// Types text into a box and leaves it with Tab, as a user does.
+void typeAndLeave(QAbstractSpinBox *box, const QString &text)
+{
+    box->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, text);
+    QTest::keyClick(box, Qt::Key_Tab);
+}
+} // namespace
+
+class TestParamWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void opensWithMonitorOnConsoleOpenedAndReadAll()
+    {
+        ConsoleRig rig;
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(rig.device.start());
+        rig.window.reset(new ParamWindow(rig.device.portPath(), 0x12));
+        rig.window->show();
+        QTest::qWait(800);
+        QVERIFY(rig.device.received().isEmpty());  // nothing before the one-second wait
+        QVERIFY(rig.waitFilled());
+        // The three opening requests go out together, in the worker's slot order.
+        const auto frames = rig.device.received();
+        QVERIFY(frames.size() >= 3);
+        QStringList opening;
+        for (int i = 0; i < 3; ++i)
+            opening << QString::number(frames[i].func, 16) + QLatin1Char(':') + QString::fromLatin1(frames[i].payload.toHex());
+        QCOMPARE(opening, (QStringList{"61:", "76:01", "63:0401"}));
+        QVERIFY(rig.device.monitorOn());
+        // The controls show the device's block.
+        const QByteArray block = rig.device.paramBlock();
+        QCOMPARE(rig.get<QSpinBox>("spinBox_power_pit")->value(), int(qint8(block[73])));
+        QCOMPARE(rig.get<QSpinBox>("spinBox_end_point_yaw_max")->value(), int(quint8(block[162])));
+        QCOMPARE(rig.get<QLabel>("label_kivo_type")->text(), QStringLiteral("KIVO Fern2"));
+    }
+
+    void editReachesTheDevice_data()
+    {
+        QTest::addColumn<QByteArray>("control");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("func");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<QByteArray>("payload");
+        QTest::newRow("negative power") << QByteArray("spinBox_power_pit") << "-42" << 0x13 << 73 << hexBytes("D6");
+        QTest::newRow("end point") << QByteArray("spinBox_end_point_yaw_max") << "170" << 0x3C << 162 << hexBytes("AA");
+        QTest::newRow("thumb smoothing") << QByteArray("spinBox_smoothing_thumb_rol") << "77" << 0x32 << 152
+                                         << hexBytes("4D");
+        QTest::newRow("follow accel yaw, unaligned float")
+            << QByteArray("doubleSpinBox_follow_accel_yaw") << "12.5" << 0x18 << 122 << floatBytes(12.5f);
+        QTest::newRow("follow dead angle, negative")
+            << QByteArray("doubleSpinBox_follow_dead_angle_pit") << "-3.125" << 0x1C << 96 << floatBytes(-3.125f);
+        QTest::newRow("angle offset") << QByteArray("doubleSpinBox_angle_offset_rol") << "3.25" << 0x57 << 204
+                                      << floatBytes(3.25f);
+    }
+    void editReachesTheDevice()
+    {
+        QFETCH(QByteArray, control);
+        QFETCH(QString, text);
+        QFETCH(int, func);
+        QFETCH(int, offset);
+        QFETCH(QByteArray, payload);
+        ConsoleRig rig;
+        QVERIFY(rig.open());
+        auto *box = rig.get<QAbstractSpinBox>(control.constData());
+        rig.showPageOf(box);
+        rig.device.clearReceived();
+        typeAndLeave(box, text);
+        QTRY_COMPARE(rig.frames(func).size(), 1);
+        QCOMPARE(rig.frames(func).at(0).payload, payload);
+        QCOMPARE(rig.device.paramBlock().mid(offset, payload.size()), payload);
+        QCOMPARE(rig.window->paramBlock().toByteArray().mid(offset, payload.size()), payload);
+        rig.settle();
+        QCOMPARE(rig.frames(func).size(), 1);  // answered: no resends
+    }
+
+    void leavingAnUnchangedBoxSendsAgain()
+    {
+        ConsoleRig rig;
+        QVERIFY(rig.open());
+        auto *box = rig.get<QSpinBox>("spinBox_power_yaw");
+        const int value = box->value();
+        rig.device.clearReceived();
+        box->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(box, Qt::Key_Tab);
+        QTRY_COMPARE(rig.frames(0x15).size(), 1);
+        QCOMPARE(rig.frames(0x15).at(0).payload, QByteArray(1, char(qint8(value))));
+    }
+
+    void motorBoxesMoveTogether()
+    {
+        ConsoleRig rig;
+        QByteArray block = sim::DeviceSim::defaultParamBlock();
+        block[240] = 0;  // motors on
+        QVERIFY(rig.open(block));
+        auto *motor = rig.get<QCheckBox>("checkBox_motor");
+        auto *motor2 = rig.get<QCheckBox>("checkBox_motor_2");
+        auto *gyro = rig.get<QPushButton>("pushButton_calibra_gyro1");
+        QVERIFY(motor->isChecked() && motor2->isChecked());
+        QVERIFY(!gyro->isEnabled());
+        rig.device.clearReceived();
+        clickIndicator(motor);
+        QVERIFY(!motor2->isChecked());
+        QTRY_COMPARE(rig.frames(0x5E).size(), 1);
+        QCOMPARE(rig.frames(0x5E).at(0).payload, hexBytes("01"));
+        QVERIFY(gyro->isEnabled());
+        QVERIFY(rig.get<QPushButton>("pushButton_calibra_acc1")->isEnabled());
+
+        rig.showPageOf(motor2);
+        clickIndicator(motor2);
+        QVERIFY(motor->isChecked());
+        QTRY_COMPARE(rig.frames(0x5E).size(), 2);
+        QCOMPARE(rig.frames(0x5E).at(1).payload, hexBytes("00"));
+        QCOMPARE(int(rig.device.paramBlock()[240]), 0);
+        QVERIFY(!gyro->isEnabled());
+    }
+
+    void radioButtonsSendTheirNumber()
+    {
+        ConsoleRig rig;
+        QVERIFY(rig.open());
+        rig.showPageOf(rig.get<QWidget>("radioButton_follow_speed_fast"));
+        rig.device.clearReceived();
+        QTest::mouseClick(rig.get<QRadioButton>("radioButton_follow_speed_fast"), Qt::LeftButton);
+        QTest::mouseClick(rig.get<QRadioButton>("radioButton_ctrl_speed_slow"), Qt::LeftButton);
+        QTRY_COMPARE(rig.frames(0x48).size(), 1);
+        QCOMPARE(rig.frames(0x3E).at(0).payload, hexBytes("02"));
+        QCOMPARE(rig.frames(0x48).at(0).payload, hexBytes("00"));
+        QCOMPARE(int(rig.device.paramBlock()[164]), 2);
+        QCOMPARE(int(rig.device.paramBlock()[174]), 0);
+    }
+
+    void defaultRestoresThenReadsAll()
+    {
+        ConsoleRig rig;
+        QByteArray changed = sim::DeviceSim::defaultParamBlock();
+        changed[73] = char(-55);
+        QVERIFY(rig.open(changed));
+        QCOMPARE(rig.get<QSpinBox>("spinBox_power_pit")->value(), -55);
+        QElapsedTimer clock;
+        clock.start();
+        QMap<int, qint64> firstSeen;
+        connect(&rig.device, &sim::DeviceSim::frameReceived, this, [&](quint8, quint8 func, const QByteArray &) {
+            if (!firstSeen.contains(func))
+                firstSeen.insert(func, clock.elapsed());
+        });
+        rig.device.clearReceived();
+        QTest::mouseClick(rig.get<QPushButton>("pushButton_default"), Qt::LeftButton);
+        QVERIFY(rig.waitFilled());
+        QCOMPARE(rig.device.paramBlock(), sim::DeviceSim::defaultParamBlock());
+        QCOMPARE(rig.get<QSpinBox>("spinBox_power_pit")->value(), int(qint8(sim::DeviceSim::defaultParamBlock()[73])));
+        QCOMPARE(rig.frames(0x63).at(0).payload, hexBytes("0100"));
+        QVERIFY(firstSeen.contains(0x61));
+        const qint64 gap = firstSeen.value(0x61) - firstSeen.value(0x63);
+        QVERIFY2(gap >= 280 && gap < 1500, qPrintable(QString::number(gap)));
+    }
+
+    void saveReachesNonVolatileMemory()
+    {
+        QTemporaryDir dir;
+        sim::SimConfig cfg = ConsoleRig::quietConfig();
+        cfg.nvFile = dir.filePath(QStringLiteral("nv.bin"));
+        ConsoleRig rig(0x21, cfg);
+        QVERIFY(rig.open());
+        rig.get<QTabWidget>("tabWidget")->setCurrentIndex(1);
+        typeAndLeave(rig.get<QSpinBox>("spinBox_deadband_thumb_yaw"), QStringLiteral("9"));
+        QTRY_COMPARE(int(rig.device.paramBlock()[141]), 9);
+        QVERIFY(rig.device.nvBlock() != rig.device.paramBlock());
+        QTest::mouseClick(rig.get<QPushButton>("pushButton_save_param_2_eeprom_2"), Qt::LeftButton);
+        QTRY_COMPARE(rig.device.nvBlock(), rig.device.paramBlock());
+        QTRY_COMPARE(rig.frames(0x63).last().payload, hexBytes("0200"));
+        QFile nv(cfg.nvFile);
+        QVERIFY(nv.open(QIODevice::ReadOnly));
+        QCOMPARE(nv.readAll(), rig.device.paramBlock());
+    }
+
+    void closingSendsMonitorOffThenConsoleClosing()
+    {
+        ConsoleRig rig;
+        QVERIFY(rig.open());
+        rig.settle();
+        rig.device.clearReceived();
+        QTest::mouseClick(rig.get<QPushButton>("pushButton_close"), Qt::LeftButton);
+        QVERIFY(!rig.window->isVisible());
+        rig.settle(300);
+        QCOMPARE(rig.funcs(), (QList<int>{0x76, 0x63}));
+        QCOMPARE(rig.device.received().at(0).payload, hexBytes("00"));
+        QCOMPARE(rig.device.received().at(1).payload, hexBytes("0501"));
+        QVERIFY(!rig.device.monitorOn());
+    }
+
+    // How the controls show what the block holds, including values they
+    // cannot show.
+    void decoding_data()
+    {
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("control");
+        QTest::addColumn<QVariant>("shown");
+        QTest::newRow("signed power") << 75 << hexBytes("9C") << QByteArray("spinBox_power_yaw") << QVariant(-100);
+        QTest::newRow("unsigned end point") << 161 << hexBytes("B4") << QByteArray("spinBox_end_point_yaw_min")
+                                            << QVariant(180);
+        QTest::newRow("unsigned above the box's range") << 139 << hexBytes("C8")
+                                                        << QByteArray("spinBox_deadband_thumb_pit") << QVariant(100);
+        QTest::newRow("float at offset 122") << 122 << floatBytes(12.345f)
+                                             << QByteArray("doubleSpinBox_follow_accel_yaw") << QVariant(12.345);
+        QTest::newRow("1500.0 shown as 1000.000") << 88 << floatBytes(1500.0f)
+                                                  << QByteArray("doubleSpinBox_follow_accel_pit") << QVariant(1000.0);
+        QTest::newRow("negative angle offset shown as 0.00")
+            << 200 << floatBytes(-5.0f) << QByteArray("doubleSpinBox_angle_offset_pit") << QVariant(0.0);
+        QTest::newRow("follow byte 1 checked") << 104 << hexBytes("01") << QByteArray("checkBox_pit_enable")
+                                               << QVariant(true);
+        QTest::newRow("follow byte 2 unchecked") << 104 << hexBytes("02") << QByteArray("checkBox_pit_enable")
+                                                 << QVariant(false);
+        QTest::newRow("motor byte 0 on") << 240 << hexBytes("00") << QByteArray("checkBox_motor") << QVariant(true);
+        QTest::newRow("motor byte 1 off") << 240 << hexBytes("01") << QByteArray("checkBox_motor_2")
+                                          << QVariant(false);
+        QTest::newRow("motor byte 7 on") << 240 << hexBytes("07") << QByteArray("checkBox_motor_2") << QVariant(true);
+    }
+    void decoding()
+    {
+        QFETCH(int, offset);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, control);
+        QFETCH(QVariant, shown);
+        QByteArray block = sim::DeviceSim::defaultParamBlock();
+        block.replace(offset, bytes.size(), bytes);
+        ConsoleRig rig;
+        QVERIFY(rig.open(block));
+        QWidget *w = rig.get<QWidget>(control.constData());
+        if (auto *box = qobject_cast<QSpinBox *>(w))
+            QCOMPARE(box->value(), shown.toInt());
+        else if (auto *dbox = qobject_cast<QDoubleSpinBox *>(w))
+            QCOMPARE(dbox->value(), shown.toDouble());
+        else
+            QCOMPARE(qobject_cast<QCheckBox *>(w)->isChecked(), shown.toBool());
+    }
+
+    // What a shown-but-not-held value sends when the control is edited.
+    void clickingAFollowSwitchShownOffSendsOne()
+    {
+        QByteArray block = sim::DeviceSim::defaultParamBlock();
+        block[104] = 2;
+        ConsoleRig rig;
+        QVERIFY(rig.open(block));
+        rig.device.clearReceived();
+        QTest::mouseClick(rig.get<QCheckBox>("checkBox_pit_enable"), Qt::LeftButton);
+        QTRY_COMPARE(rig.frames(0x22).size(), 1);
+        QCOMPARE(rig.frames(0x22).at(0).payload, hexBytes("01"));
+    }
+
+    void negativeAngleOffsetIsWrittenBackAsZero()
+    {
+        QByteArray block = sim::DeviceSim::defaultParamBlock();
+        block.replace(200, 4, floatBytes(-5.0f));
+        ConsoleRig rig;
+        QVERIFY(rig.open(block));
+        rig.get<QTabWidget>("tabWidget")->setCurrentIndex(1);
+        rig.device.clearReceived();
+        auto *box = rig.get<QDoubleSpinBox>("doubleSpinBox_angle_offset_pit");
+        box->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(box, Qt::Key_Tab);
+        QTRY_COMPARE(rig.frames(0x56).size(), 1);
+        QCOMPARE(rig.frames(0x56).at(0).payload, floatBytes(0.0f));
+    }
+
+    void badRepliesAreConsumedAndIgnored()
+    {
+        ConsoleRig rig;
+        QVERIFY(rig.open());
+        const QByteArray before = rig.window->paramBlock().toByteArray();
+        const QString firmware = rig.get<QLabel>("label_firmware_version")->text();
+        rig.device.sendFrame(0x5F, 0x61, QByteArray(10, '\x77'));           // short read-all
+        rig.device.sendFrame(0x55, 0x6A, QByteArray(50, '\x10'));           // monitor record of a wrong length
+        rig.device.sendFrame(0x55, 0x71, QByteArray(13, '\x20'));           // info record one byte short
+        rig.device.sendFrame(0x55, 0x68, hexBytes("0909"));                 // result of two bytes
+        rig.device.sendFrame(0x5F, 0x30, hexBytes("010203"));               // a code the console does not use
+        rig.settle(200);
+        QCOMPARE(rig.window->paramBlock().toByteArray(), before);
+        QCOMPARE(rig.get<QLabel>("label_firmware_version")->text(), firmware);
+        QCOMPARE(rig.window->worker()->rxPayload().size(), 0);
+        QCOMPARE(rig.window->monitorRecord().s16(0), qint16(0));
+        // The queue is in step: a good record afterwards is shown.
+        rig.device.sendFrame(0x55, 0x71, sim::DeviceSim::makeInfoRecord(1, 5, 64, 3004005));
+        QTRY_COMPARE(rig.get<QLabel>("label_firmware_version")->text(), QStringLiteral("3.4.5"));
+    }
+
+    void unknownModelKeepsDefaultsAndHidesBootDelay_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("bootDelay");
+        QTest::newRow("Fern2") << 0x12 << "KIVO Fern2" << true;
+        QTest::newRow("Zen") << 0x21 << "KIVO Zen" << true;
+        QTest::newRow("DuoA") << 0x31 << "KIVO DuoA" << false;
+        QTest::newRow("DuoB") << 0x41 << "KIVO DuoB" << false;
+        QTest::newRow("Orb") << 0x51 << "KIVO Orb" << false;
+        QTest::newRow("0x61") << 0x61 << "KIVO fern2" << false;
+    }
+    void unknownModelKeepsDefaultsAndHidesBootDelay()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, caption);
+        QFETCH(bool, bootDelay);
+        ParamWindow w(QStringLiteral("/dev/kivo-none"), quint8(type));
+        w.show();
+        w.findChild<QTabWidget *>("tabWidget")->setCurrentIndex(3);
+        QCOMPARE(w.findChild<QLabel *>("label_kivo_type")->text(), caption);
+        auto *delay = w.findChild<QComboBox *>("comboBox_boot_delay");
+        QCOMPARE(delay->isVisible(), bootDelay);
+        QCOMPARE(delay->count(), bootDelay ? 98 : 0);
+        if (bootDelay) {
+            QCOMPARE(delay->itemText(0), QStringLiteral("2s"));
+            QCOMPARE(delay->itemText(97), QStringLiteral("99s"));
+        }
+        // Filling the boxes at start sends nothing, whatever the model.
+        QCOMPARE(w.worker()->pendingSlot(0x75).isFree(), true);
+        QCOMPARE(w.worker()->pendingSlot(0x74).isFree(), true);
+        QCOMPARE(w.worker()->pendingSlot(0x59).isFree(), true);
+    }
+};
+
+QTEST_MAIN(TestParamWindow)
+#include "tst_paramwindow.moc"
