@@ -2,6 +2,353 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>ConnectSerial</name>
+    <message>
+        <source>command line</source>
+        <translation>命令行指定</translation>
+    </message>
+</context>
+<context>
+    <name>ParamWindow</name>
+    <message>
+        <source>KIVO Assistant</source>
+        <translation>KIVO 助手</translation>
+    </message>
+    <message>
+        <source>Gimbal</source>
+        <translation>稳定器</translation>
+    </message>
+    <message>
+        <source>Function</source>
+        <translation>功能</translation>
+    </message>
+    <message>
+        <source>Motor On/Off</source>
+        <translation>电机开关</translation>
+    </message>
+    <message>
+        <source>Machine Angle</source>
+        <translation>机械角度</translation>
+    </message>
+    <message>
+        <source>Pit</source>
+        <translation>俯仰</translation>
+    </message>
+    <message>
+        <source>Rol</source>
+        <translation>横滚</translation>
+    </message>
+    <message>
+        <source>Yaw</source>
+        <translation>航向</translation>
+    </message>
+    <message>
+        <source>Power</source>
+        <translation>功率</translation>
+    </message>
+    <message>
+        <source>End Point</source>
+        <translation>限位</translation>
+    </message>
+    <message>
+        <source>Min</source>
+        <translation>最小</translation>
+    </message>
+    <message>
+        <source>Max</source>
+        <translation>最大</translation>
+    </message>
+    <message>
+        <source>Follow</source>
+        <translation>跟随</translation>
+    </message>
+    <message>
+        <source>Accel</source>
+        <translation>加速度</translation>
+    </message>
+    <message>
+        <source>Dead Angle</source>
+        <translation>死区角度</translation>
+    </message>
+    <message>
+        <source>Smoothing</source>
+        <translation>平滑</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>默认</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Read All</source>
+        <translation>全部读取</translation>
+    </message>
+    <message>
+        <source>Control</source>
+        <translation>控制</translation>
+    </message>
+    <message>
+        <source>Follow Speed Toggle Presets</source>
+        <translation>跟随速度切换预设</translation>
+    </message>
+    <message>
+        <source>Fast</source>
+        <translation>快</translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation>正常</translation>
+    </message>
+    <message>
+        <source>Slow</source>
+        <translation>慢</translation>
+    </message>
+    <message>
+        <source>Ctrl Speed Toggle Presets</source>
+        <translation>控制速度切换预设</translation>
+    </message>
+    <message>
+        <source>Deadband</source>
+        <translation>死区</translation>
+    </message>
+    <message>
+        <source>Dovad</source>
+        <translation>Dovad</translation>
+    </message>
+    <message>
+        <source>Max speed</source>
+        <translation>最大速度</translation>
+    </message>
+    <message>
+        <source>Angle Offset</source>
+        <translation>角度偏移</translation>
+    </message>
+    <message>
+        <source>Calibration</source>
+        <translation>校准</translation>
+    </message>
+    <message>
+        <source>Motor</source>
+        <translation>电机</translation>
+    </message>
+    <message>
+        <source>Simple Gyroscope Calibration</source>
+        <translation>简易陀螺仪校准</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>开始</translation>
+    </message>
+    <message>
+        <source>Simple Accelerometer Calibration</source>
+        <translation>简易加速度计校准</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>信息</translation>
+    </message>
+    <message>
+        <source>KIVO Info</source>
+        <translation>KIVO 信息</translation>
+    </message>
+    <message>
+        <source>Firmware Version</source>
+        <translation>固件版本</translation>
+    </message>
+    <message>
+        <source>Boot Delay</source>
+        <translation>开机延时</translation>
+    </message>
+    <message>
+        <source>Battery Info</source>
+        <translation>电池信息</translation>
+    </message>
+    <message>
+        <source>Battery Scale</source>
+        <translation>电池电量</translation>
+    </message>
+    <message>
+        <source>Imu Info</source>
+        <translation>IMU 信息</translation>
+    </message>
+    <message>
+        <source>Imu Temperature</source>
+        <translation>IMU 温度</translation>
+    </message>
+    <message>
+        <source>Tarvek Info</source>
+        <translation>Tarvek 信息</translation>
+    </message>
+    <message>
+        <source>Company Name</source>
+        <translation>公司名称</translation>
+    </message>
+    <message>
+        <source>Tarvek Technology Co., Ltd.</source>
+        <translation>Tarvek 科技有限公司</translation>
+    </message>
+    <message>
+        <source>E-mail</source>
+        <translation>电子邮箱</translation>
+    </message>
+    <message>
+        <source>Website</source>
+        <translation>网站</translation>
+    </message>
+    <message>
+        <source>Profile</source>
+        <translation>配置文件</translation>
+    </message>
+    <message>
+        <source>Camera</source>
+        <translation>相机</translation>
+    </message>
+    <message>
+        <source>Upgrade Profile</source>
+        <translation>升级配置文件</translation>
+    </message>
+    <message>
+        <source>Monitor</source>
+        <translation>监视</translation>
+    </message>
+    <message>
+        <source>Angle</source>
+        <translation>角度</translation>
+    </message>
+    <message>
+        <source>Gyro</source>
+        <translation>陀螺仪</translation>
+    </message>
+    <message>
+        <source>© 2026 Tarvek Ltd.
+All rights reserved.</source>
+        <translation>© 2026 Tarvek 有限公司
+保留所有权利。</translation>
+    </message>
+    <message>
+        <source>  Simple calibration is recommended!</source>
+        <translation>  建议进行简易校准!</translation>
+    </message>
+    <message>
+        <source>Gyro Pit</source>
+        <translation>陀螺仪俯仰</translation>
+    </message>
+    <message>
+        <source>Gyro Rol</source>
+        <translation>陀螺仪横滚</translation>
+    </message>
+    <message>
+        <source>Gyro Yaw</source>
+        <translation>陀螺仪航向</translation>
+    </message>
+    <message>
+        <source>Motor Pit</source>
+        <translation>电机俯仰</translation>
+    </message>
+    <message>
+        <source>Motor Rol</source>
+        <translation>电机横滚</translation>
+    </message>
+    <message>
+        <source>Motor Yaw</source>
+        <translation>电机航向</translation>
+    </message>
+    <message>
+        <source>Joy Pit:</source>
+        <translation>摇杆俯仰:</translation>
+    </message>
+    <message>
+        <source>Joy Rol:</source>
+        <translation>摇杆横滚:</translation>
+    </message>
+    <message>
+        <source>Joy Yaw:</source>
+        <translation>摇杆航向:</translation>
+    </message>
+    <message>
+        <source>  Simple gyroscope calibration start.</source>
+        <translation>  简易陀螺仪校准开始。</translation>
+    </message>
+    <message>
+        <source>Please keep the device stable as shown in the picture before clicking &quot;OK&quot;.</source>
+        <translation>请按图示保持设备稳定，然后点击&quot;OK&quot;。</translation>
+    </message>
+    <message>
+        <source>  The Simple accelerometer calibration failure : the device is unstable.</source>
+        <translation>  简易加速度计校准失败：设备不稳定。</translation>
+    </message>
+    <message>
+        <source>  The Simple accelerometer calibration failure : data saving failed.</source>
+        <translation>  简易加速度计校准失败：数据保存失败。</translation>
+    </message>
+    <message>
+        <source>  The Simple accelerometer calibration success.</source>
+        <translation>  简易加速度计校准成功。</translation>
+    </message>
+    <message>
+        <source>  The Simple gyroscope calibration failure : the imu does not keep still.</source>
+        <translation>  简易陀螺仪校准失败：IMU 未保持静止。</translation>
+    </message>
+    <message>
+        <source>  The Simple gyroscope calibration failure : data saving failed.</source>
+        <translation>  简易陀螺仪校准失败：数据保存失败。</translation>
+    </message>
+    <message>
+        <source>  The Simple gyroscope calibration success.</source>
+        <translation>  简易陀螺仪校准成功。</translation>
+    </message>
+    <message>
+        <source>Do you need to reset the parameters? All your change will lose.</source>
+        <translation>确定要重置参数吗？所有修改都将丢失。</translation>
+    </message>
+    <message>
+        <source>info</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Can&apos;t find the Profile file.</source>
+        <translation>找不到配置文件。</translation>
+    </message>
+    <message>
+        <source>failed to open the</source>
+        <translation>无法打开第</translation>
+    </message>
+    <message>
+        <source>th profile</source>
+        <translation>个配置文件</translation>
+    </message>
+    <message>
+        <source>Load profile failed.</source>
+        <translation>加载配置文件失败。</translation>
+    </message>
+    <message>
+        <source>Success</source>
+        <translation>成功</translation>
+    </message>
+    <message>
+        <source>Your parameters is upgrade Success!</source>
+        <translation>参数升级成功!</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Select upgrade version</source>
+        <translation>选择升级版本</translation>
+    </message>
+    <message>
+        <source>Stable</source>
+        <translation>稳定版</translation>
+    </message>
+    <message>
+        <source>Development</source>
+        <translation>开发版</translation>
+    </message>
+</context>
+<context>
     <name>StartWindow</name>
     <message>
         <source>Devices found as below: </source>
@@ -42,28 +389,6 @@
     <message>
         <source>Found %1 on %2</source>
         <translation>在 %2 上找到 %1</translation>
-    </message>
-</context>
-<context>
-    <name>QObject</name>
-    <message>
-        <source>Select upgrade version</source>
-        <translation>选择升级版本</translation>
-    </message>
-    <message>
-        <source>Stable</source>
-        <translation>稳定版</translation>
-    </message>
-    <message>
-        <source>Development</source>
-        <translation>开发版</translation>
-    </message>
-</context>
-<context>
-    <name>ConnectSerial</name>
-    <message>
-        <source>command line</source>
-        <translation>命令行指定</translation>
     </message>
 </context>
 </TS>

@@ -83,10 +83,13 @@ private slots:
             QCOMPARE(writes[i].payload, expected);
         }
         // Save after each file and once at the end.
-        int saves = 0;
-        for (const auto &f : rig.frames(0x63))
-            saves += f.payload == hexBytes("0200") ? 1 : 0;
-        QVERIFY(saves >= 4);
+        const auto saves = [&] {
+            int n = 0;
+            for (const auto &f : rig.frames(0x63))
+                n += f.payload == hexBytes("0200") ? 1 : 0;
+            return n;
+        };
+        QTRY_COMPARE(saves(), 4);
         QVERIFY(rig.get<QPushButton>("pushButton_profile_upgrade")->isEnabled());
         QCOMPARE(rig.device.nvBlock().mid(73, 1), QByteArray(1, '\x03'));
     }

@@ -1,0 +1,130 @@
+#pragma once
+// A simulated KIVO device on a pseudo-terminal: the assistant opens portPath()
+// as its serial port and talks to a first- or second-generation gimbal, or to a
+// boot loader, as if one were plugged in.
+//
+// DeviceSim is the transport and the observation point: it owns the pty, finds
+// frames in the incoming bytes, records them for tests, answers the
+// identification probe (with the configured faults) and hands every other frame
+// to the personality handler, the class that plays the chosen device.
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+#include "linkframe.h"
+
+namespace sim {
+
+class PersonalityHandler;
+class PtyPort;
+
+enum class Personality {
+    Gen1Gimbal,
+    Gen2Gimbal,
+    LoaderCurrent,  // boot loader answering the probe with 0xB1
+    LoaderDovad,    // hand-controller boot loader answering with 0xC1
+    LoaderOld       // old boot loader: answers with its 4-byte signature
+};
+
+struct SimConfig {
+    Personality personality = Personality::Gen1Gimbal;
+    // First generation: 0x12 Fern2, 0x21 Zen, 0x31 DuoA, 0x41 DuoB, 0x51 Orb,
+    // also 0x61 and 0x71. Second generation: 0x12, 0x21, 0x51.
+    quint8 typeCode = 0x12;
+    bool lineRate = false;          // pace output at 115200 8N1 (11520 bytes/s)
+    bool silent = false;            // never answer anything
+    int wrongResponse = -1;         // >= 0: answer the probe with this byte instead
+    QByteArray garbageBefore;       // bytes written before each answer to the probe
+    QString nvFile;                 // non-volatile copy of the parameter block (empty: memory only)
+    int monitorHz = 50;             // monitor stream rate while switched on
+    int calibrationDelayMs = 2000;  // time until the 0x68 result after a calibration start
+};
+
+class DeviceSim : public QObject
+{
+    Q_OBJECT
+public:
+    // Records kept for observation are bounded; beyond these the oldest half is
+    // dropped, so a simulator left running for hours does not grow without end.
+    static constexpr int kMaxRecordedFrames = 20000;
+    static constexpr int kMaxRecordedBytes = 4 * 1024 * 1024;
+
+    // First-generation parameter block and information record sizes.
+    static constexpr int kParamBlockSize = 274;
+    static constexpr int kInfoRecordSize = 14;
+
+    explicit DeviceSim(const SimConfig &cfg = {}, QObject *parent = nullptr);
+    ~DeviceSim() override;
+
+    const SimConfig &config() const { return cfg_; }
+
+    // Opens the pty pair (raw, no echo). Returns false on failure.
+    bool start(QString *error = nullptr);
+    // The slave path the assistant opens, e.g. /dev/pts/7.
+    QString portPath() const;
+    // Creates a symbolic link to portPath (an existing symbolic link there is
+    // replaced, any other file is left alone and the call fails). The link is
+    // removed when the simulator is destroyed.
+    bool makeLink(const QString &linkPath);
+    // Number of other parties that have the port open (-1: unknown).
+    int peerCount() const;
+
+    // Observation.
+    struct Frame {
+        quint8 kind;
+        quint8 func;
+        QByteArray payload;
+        QByteArray raw;  // the frame as it came, check byte included
+    };
+    QList<Frame> received() const { return frames_; }
+    void clearReceived();
+    QByteArray rawReceived() const { return raw_; }
+
+    // The first-generation parameter block (empty for personalities that have none).
+    QByteArray paramBlock() const;
+    void setParamBlock(const QByteArray &block);
+    QByteArray nvBlock() const;
+    // Factory block: every field of the parameter table holds a plausible value;
+    // byte i of every area the table does not name holds i XOR 0xA5.
+    static QByteArray defaultParamBlock();
+    bool monitorOn() const;
+
+    // The 14-byte information record 0x71 (empty for personalities without one).
+    QByteArray infoRecord() const;
+    void setInfoRecord(const QByteArray &record);
+    void setInfo(quint8 cameraIndex, quint8 bootDelay, quint8 batteryPercent, quint32 firmware);
+    void sendInfoRecord();
+    static QByteArray makeInfoRecord(quint8 cameraIndex, quint8 bootDelay, quint8 batteryPercent,
+                                     quint32 firmware);
+
+    // Injection. kind is 0x55 (request, a device report) or 0x5F (answer).
+    void sendFrame(quint8 kind, quint8 func, const QByteArray &payload);
+    // Raw bytes; singleWrite puts them on the wire in one write.
+    void writeRaw(const QByteArray &bytes, bool singleWrite = false);
+
+signals:
+    void frameReceived(quint8 kind, quint8 func, QByteArray payload);
+
+private:
+    void onBytes(const QByteArray &bytes);
+    void onFrame(const kivo::ReceivedFrame &f, quint8 check);
+    void answerProbe();
+
+    SimConfig cfg_;
+    PtyPort *port_ = nullptr;
+    std::unique_ptr<PersonalityHandler> personality_;
+    kivo::FrameReceiver receiver_;
+    QList<Frame> frames_;
+    QByteArray raw_;
+    QStringList links_;
+};
+
+// Helpers shared by the personalities and tests.
+bool isProbe(const DeviceSim::Frame &f);
+
+} // namespace sim

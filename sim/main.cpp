@@ -1,0 +1,152 @@
+// kivo-sim: a simulated KIVO device on a pseudo-terminal, for trying the
+// assistant without hardware. Prints the port to open on its first line and
+// runs until SIGTERM or SIGINT.
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QRegExp>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "devicesim.h"
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char b = 1;
+    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &b, 1);
+}
+
+struct Kind {
+    const char *name;
+    sim::Personality personality;
+    quint8 typeCode;
+};
+
+const Kind kKinds[] = {
+    {"fern2", sim::Personality::Gen1Gimbal, 0x12},
+    {"zen", sim::Personality::Gen1Gimbal, 0x21},
+    {"duoa", sim::Personality::Gen1Gimbal, 0x31},
+    {"duob", sim::Personality::Gen1Gimbal, 0x41},
+    {"orb", sim::Personality::Gen1Gimbal, 0x51},
+    {"gen1-0x61", sim::Personality::Gen1Gimbal, 0x61},
+    {"gen1-0x71", sim::Personality::Gen1Gimbal, 0x71},
+    {"gen2-fern2", sim::Personality::Gen2Gimbal, 0x12},
+    {"gen2-zen", sim::Personality::Gen2Gimbal, 0x21},
+    {"gen2-orb", sim::Personality::Gen2Gimbal, 0x51},
+    {"loader", sim::Personality::LoaderCurrent, 0xB1},
+    {"loader-dovad", sim::Personality::LoaderDovad, 0xC1},
+    {"loader-old", sim::Personality::LoaderOld, 0x11},
+};
+
+int fail(const QString &message)
+{
+    std::fprintf(stderr, "kivo-sim: %s\n", qPrintable(message));
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kivo-sim"));
+
+    QStringList kindNames;
+    for (const Kind &k : kKinds)
+        kindNames << QString::fromLatin1(k.name);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Simulated KIVO device on a pseudo-terminal. Prints the port path on the "
+                       "first line, then runs until SIGTERM or SIGINT."));
+    parser.addHelpOption();
+    const QCommandLineOption kindOpt(QStringLiteral("kind"),
+                                     QStringLiteral("Device to play: %1 (default fern2).")
+                                         .arg(kindNames.join(QStringLiteral(", "))),
+                                     QStringLiteral("KIND"), QStringLiteral("fern2"));
+    const QCommandLineOption linkOpt(QStringLiteral("link"),
+                                     QStringLiteral("Also make a symbolic link PATH to the port."),
+                                     QStringLiteral("PATH"));
+    const QCommandLineOption lineRateOpt(QStringLiteral("line-rate"),
+                                         QStringLiteral("Pace output at 115200 baud."));
+    const QCommandLineOption nvOpt(QStringLiteral("nv"),
+                                   QStringLiteral("File holding the saved parameter block."),
+                                   QStringLiteral("FILE"));
+    const QCommandLineOption hzOpt(QStringLiteral("monitor-hz"),
+                                   QStringLiteral("Monitor stream rate (default 50)."),
+                                   QStringLiteral("N"), QStringLiteral("50"));
+    const QCommandLineOption silentOpt(QStringLiteral("silent"), QStringLiteral("Never answer."));
+    const QCommandLineOption wrongOpt(QStringLiteral("wrong-response"),
+                                      QStringLiteral("Answer the probe with this byte instead."),
+                                      QStringLiteral("HEX"));
+    const QCommandLineOption garbageOpt(QStringLiteral("garbage"),
+                                        QStringLiteral("Bytes written before each probe answer."),
+                                        QStringLiteral("HEX"));
+    parser.addOptions({kindOpt, linkOpt, lineRateOpt, nvOpt, hzOpt, silentOpt, wrongOpt, garbageOpt});
+    parser.process(app);
+
+    sim::SimConfig cfg;
+    const QString kind = parser.value(kindOpt).toLower();
+    const int kindIndex = kindNames.indexOf(kind);
+    if (kindIndex < 0)
+        return fail(QStringLiteral("unknown kind '%1'; one of: %2").arg(kind, kindNames.join(QStringLiteral(", "))));
+    cfg.personality = kKinds[kindIndex].personality;
+    cfg.typeCode = kKinds[kindIndex].typeCode;
+    cfg.lineRate = parser.isSet(lineRateOpt);
+    cfg.silent = parser.isSet(silentOpt);
+    cfg.nvFile = parser.value(nvOpt);
+
+    bool ok = false;
+    cfg.monitorHz = parser.value(hzOpt).toInt(&ok);
+    if (!ok || cfg.monitorHz < 0 || cfg.monitorHz > 1000)
+        return fail(QStringLiteral("--monitor-hz wants a number from 0 to 1000"));
+    if (parser.isSet(wrongOpt)) {
+        QString v = parser.value(wrongOpt);
+        if (v.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+            v = v.mid(2);
+        const uint b = v.toUInt(&ok, 16);
+        if (!ok || b > 0xFF)
+            return fail(QStringLiteral("--wrong-response wants one hex byte, e.g. 13"));
+        cfg.wrongResponse = int(b);
+    }
+    if (parser.isSet(garbageOpt)) {
+        QString hex = parser.value(garbageOpt);
+        hex.remove(QRegExp(QStringLiteral("[\\s:,]")));
+        if (hex.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+            hex = hex.mid(2);
+        if (hex.isEmpty() || hex.size() % 2 || hex.contains(QRegExp(QStringLiteral("[^0-9A-Fa-f]"))))
+            return fail(QStringLiteral("--garbage wants hex bytes, e.g. 01ffaa"));
+        cfg.garbageBefore = QByteArray::fromHex(hex.toLatin1());
+    }
+
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
+        return fail(QStringLiteral("socketpair failed"));
+    QSocketNotifier quitNotifier(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&quitNotifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    struct sigaction sa = {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+
+    sim::DeviceSim device(cfg);
+    QString error;
+    if (!device.start(&error))
+        return fail(QStringLiteral("cannot open a pseudo-terminal: %1").arg(error));
+    if (parser.isSet(linkOpt) && !device.makeLink(parser.value(linkOpt)))
+        return fail(QStringLiteral("cannot make the link %1").arg(parser.value(linkOpt)));
+
+    std::printf("%s\n", qPrintable(device.portPath()));
+    std::fflush(stdout);
+
+    return app.exec();
+}

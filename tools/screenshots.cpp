@@ -1,0 +1,107 @@
+// kivo-screenshots DIR: saves a picture of every window of the program, in
+// English and in Chinese, filled as a user sees it. The consoles talk to the
+// device simulator, so what they show is what a real session shows.
+
+#include "appglobals.h"
+#include "devicesim.h"
+#include "linkstate.h"
+#include "paramwindow.h"
+#include "startup.h"
+#include "startwindow.h"
+#include "connectserial.h"
+#include "eventwait.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTranslator>
+#include <cstdio>
+
+namespace {
+
+bool save(QWidget *w, const QString &dir, const QString &name)
+{
+    kivo::waitProcessingEvents(50);
+    const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
+    const bool ok = w->grab().save(path);
+    std::printf("%s %s\n", ok ? "saved" : "FAILED", qPrintable(path));
+    return ok;
+}
+
+bool shootStartWindow(const QString &dir, const QString &lang)
+{
+    bool ok = true;
+    // No port at all: the scanner keeps looking and says so.
+    {
+        StartWindow w;
+        w.scanner()->setEnumerator([] { return QList<PortCandidate>(); });
+        w.show();
+        kivo::waitProcessingEvents(200);
+        ok &= save(&w, dir, QStringLiteral("start-no-device-") + lang);
+    }
+    // Two candidate ports, scanning.
+    {
+        StartWindow w;
+        w.scanner()->setEnumerator([] {
+            return QList<PortCandidate>{{QStringLiteral("ttyUSB0"), QStringLiteral("CP2102 USB to UART Bridge Controller")},
+                                        {QStringLiteral("ttyACM0"), QStringLiteral("STMicroelectronics Virtual COM Port")}};
+        });
+        w.show();
+        kivo::waitProcessingEvents(30);
+        w.connect_state_slot(QStringLiteral("Start_Scan"), QStringLiteral("1"));
+        ok &= save(&w, dir, QStringLiteral("start-scanning-") + lang);
+        w.connect_state_slot(QStringLiteral("Connect_Port"), QStringLiteral("ttyACM0"));
+        ok &= save(&w, dir, QStringLiteral("start-device-list-") + lang);
+        w.scanner()->setEnumerator([] { return QList<PortCandidate>(); });
+    }
+    return ok;
+}
+
+bool shootParamWindow(const QString &dir, const QString &lang)
+{
+    sim::SimConfig cfg;
+    cfg.monitorHz = 20;
+    sim::DeviceSim device(cfg);
+    if (!device.start())
+        return false;
+    device.setInfo(2, 5, 87, 1002003);
+    ParamWindow w(device.portPath(), 0x12);
+    w.show();
+    kivo::waitProcessingEvents(1800);  // the console's own one-second wait, the block, a few records
+    device.sendInfoRecord();
+    kivo::waitProcessingEvents(300);
+    auto *tabs = w.findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+    const char *names[] = {"gimbal", "control", "calibration", "info"};
+    bool ok = true;
+    for (int i = 0; i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        ok &= save(&w, dir, QStringLiteral("console-%1-%2").arg(QLatin1String(names[i]), lang));
+    }
+    tabs->setCurrentIndex(0);
+    w.close();
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const QString dir = args.size() > 1 ? args.at(1) : QStringLiteral("screenshots");
+    QDir().mkpath(dir);
+    kivo::registerMetaTypes();
+    bool ok = true;
+    for (const QString &locale : {QStringLiteral("en_US"), QStringLiteral("zh_CN")}) {
+        QTranslator translator;
+        const QString lang = kivo::installLanguage(app, translator, locale);
+        kivo::applyLook(app, lang);
+        kivo::portScanning = true;
+        ok &= shootStartWindow(dir, lang);
+        kivo::portScanning = false;
+        ok &= shootParamWindow(dir, lang);
+        QCoreApplication::removeTranslator(&translator);
+    }
+    return ok ? 0 : 1;
+}
