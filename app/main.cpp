@@ -46,7 +46,9 @@ int main(int argc, char *argv[])
 
     WindowRoutes routes;
     routes.firstGeneration = [](const QString &port, quint8 code) -> QWidget * {
-        return new ParamWindow(port, code, nullptr);
+        auto *console = new ParamWindow(port, code, nullptr);
+        console->setAttribute(Qt::WA_DeleteOnClose);  // closing it closes its port
+        return console;
     };
     StartWindow *start = new StartWindow(routes);
     start->show();

@@ -11,6 +11,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QMessageBox>
+#include <QFont>
 #include <QPainter>
 #include <QRadioButton>
 #include <QSerialPort>
@@ -93,13 +94,29 @@ ParamWindow::ParamWindow(const QString &portName, quint8 deviceType, QWidget *pa
 {
     fixSize(900, 730);
     ui->setupUi(this);
+    // Groups are framed with a plain line. Besides the look, this keeps the
+    // monitor cheap to repaint: the style's shaded group panel, redrawn under
+    // the bars for every record, cost more than everything else together, and
+    // tinted the bars.
+    setStyleSheet(QStringLiteral(
+        "QGroupBox { border: 1px solid #B8B8B8; margin-top: 0.7em; padding-top: 0.3em; }"
+        "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 7px; padding: 0 3px; }"
+        "QGroupBox#groupBox_moniot_table, QGroupBox#groupBox_help { border: none; }"));
     ui->tabWidget->setCurrentIndex(0);
     connectControls();
     fillCombos();
+    fixLiveLabelSizes();
     setUpCalibrationPage();
     if (model_)
         ui->label_kivo_type->setText(QString::fromLatin1(model_->caption));
     connect(worker_, SIGNAL(serialworkRebackData(quint8,quint16)), this, SLOT(serialworkRebackData(quint8,quint16)));
+    connect(worker_, &SerialWorker::workPending, this, &ParamWindow::startPolling);
+    // What arrives is handled at once (the worker has read it by now), not at
+    // the next tick: a streaming gimbal then wakes the console once per read.
+    connect(worker_->serialPort(), &QSerialPort::readyRead, this, [this] {
+        if (polling_)
+            pollLink();
+    });
     openTimer_ = startTimer(kOpenDelayMs, Qt::CoarseTimer);
 }
 
@@ -139,6 +156,36 @@ void ParamWindow::connectControls()
     connect(ui->checkBox_motor_2, SIGNAL(clicked(bool)), this, SLOT(parameterEditingFinished()));
     connect(ui->pushButton_calibra_gyro1, SIGNAL(clicked()), this, SLOT(ImuCalibrate()));
     connect(ui->pushButton_calibra_acc1, SIGNAL(clicked()), this, SLOT(ImuCalibrate()));
+}
+
+void ParamWindow::fixLiveLabelSizes()
+{
+    // The live values change their text with every monitor record. A label of
+    // fixed size does not ask its layout to run again when its text changes;
+    // otherwise each record would lay the whole window out anew. Each label is
+    // made wide enough for the widest text it can show.
+    const struct {
+        QLabel *label;
+        const char *widest;
+    } live[] = {
+        {ui->label_monitor_angle_pit, "-180.00"}, {ui->label_monitor_angle_rol, "-180.00"},
+        {ui->label_monitor_angle_yaw, "-180.00"}, {ui->label_monitor_gyro_pit, "-300.00"},
+        {ui->label_monitor_gyro_rol, "-300.00"},  {ui->label_monitor_gyro_yaw, "-300.00"},
+        {ui->label_monitor_power_pit, "-128"},    {ui->label_monitor_power_rol, "-128"},
+        {ui->label_monitor_power_yaw, "-128"},    {ui->label_machine_angle_pit, "-327.68"},
+        {ui->label_machine_angle_rol, "-327.68"}, {ui->label_machine_angle_yaw, "-327.68"},
+        {ui->label_imu_temp, "-327.68 \u2103"},
+    };
+    for (const auto &l : live) {
+        l.label->ensurePolished();
+        const QString widest = QString::fromUtf8(l.widest);
+        const int width = l.label->fontMetrics().horizontalAdvance(widest) + 2 * l.label->margin() + 6;
+        l.label->setFixedSize(qMax(width, l.label->minimumSizeHint().width()), l.label->sizeHint().height());
+        // Opaque, so a new text repaints the label alone and not the groups
+        // and the window beneath it.
+        l.label->setAutoFillBackground(true);
+        l.label->setTextFormat(Qt::PlainText);
+    }
 }
 
 void ParamWindow::fillCombos()
@@ -182,7 +229,7 @@ void ParamWindow::setUpCalibrationPage()
 void ParamWindow::timerEvent(QTimerEvent *event)
 {
     if (event->timerId() == pollTimer_) {
-        worker_->poll();
+        pollLink();
     } else if (event->timerId() == openTimer_) {
         killTimer(openTimer_);
         openTimer_ = 0;
@@ -203,7 +250,25 @@ void ParamWindow::openPort()
     send(MonitorSwitch, QByteArray(1, '\x01'));
     send(SystemCommand, QByteArray("\x04\x01", 2));
     emit ui->pushButton_read_all->clicked(false);
-    pollTimer_ = startTimer(1, Qt::CoarseTimer);
+    polling_ = true;
+    startPolling();
+}
+
+void ParamWindow::pollLink()
+{
+    worker_->poll();
+    // Nothing left to do: stop until the worker has work again. A console left
+    // open on a streaming gimbal then wakes for each record only.
+    if (!worker_->hasWork() && pollTimer_) {
+        killTimer(pollTimer_);
+        pollTimer_ = 0;
+    }
+}
+
+void ParamWindow::startPolling()
+{
+    if (polling_ && !pollTimer_)
+        pollTimer_ = startTimer(1, Qt::CoarseTimer);
 }
 
 void ParamWindow::send(quint8 func, const QByteArray &payload)
@@ -280,7 +345,10 @@ void ParamWindow::serialworkRebackData(quint8 func, quint16 length)
         showCalibrationResult(quint8(payload.at(0)));
     } else if (func == MonitorRecordCode && (length == kMonitorRecordSize || length == kMonitorRecordShortSize)) {
         monitorRecord_.assign(payload);
-        repaint();
+        // The labels take their new texts first, so the immediate repaint
+        // draws them together with the bars in one pass.
+        showMonitorRecord();
+        repaint(monitorArea());
     } else if (func == InfoRecordCode && length == kInfoRecordSize) {
         std::memcpy(infoRecord_.bytes, payload.constData(), kInfoRecordSize);
         refreshInfo();
@@ -315,52 +383,97 @@ void ParamWindow::loadControls()
 
 // ------------------------------------------------------------ monitor, info
 
-void ParamWindow::paintEvent(QPaintEvent *event)
+void ParamWindow::showMonitorRecord()
 {
-    ChromeWindow::paintEvent(event);
     MonitorRecord &m = monitorRecord_;
     m.clamp();
     QLabel *const angle[3] = {ui->label_monitor_angle_pit, ui->label_monitor_angle_rol, ui->label_monitor_angle_yaw};
     QLabel *const gyro[3] = {ui->label_monitor_gyro_pit, ui->label_monitor_gyro_rol, ui->label_monitor_gyro_yaw};
     QLabel *const power[3] = {ui->label_monitor_power_pit, ui->label_monitor_power_rol, ui->label_monitor_power_yaw};
     QLabel *const machine[3] = {ui->label_machine_angle_pit, ui->label_machine_angle_rol, ui->label_machine_angle_yaw};
-    const QString gyroCaption[3] = {tr("Gyro Pit"), tr("Gyro Rol"), tr("Gyro Yaw")};
-    const QString motorCaption[3] = {tr("Motor Pit"), tr("Motor Rol"), tr("Motor Yaw")};
-    const QString joyCaption[3] = {tr("Joy Pit:"), tr("Joy Rol:"), tr("Joy Yaw:")};
-
-    QPainter p(this);
     for (int i = 0; i < 3; ++i) {
         angle[i]->setText(scaledText(m.s16(MonitorRecord::Attitude + 2 * i)));
-        const int rate = m.s16(MonitorRecord::Gyro + 2 * i);
-        gyro[i]->setText(scaledText(rate));
-        drawBar(p, kBarCentreX, 345 + 30 * i, int(float(rate) * 0.01f), 300, gyroCaption[i]);
-    }
-    for (int i = 0; i < 3; ++i) {
-        const int value = qint8(m.bytes[MonitorRecord::Power + i]);
-        power[i]->setText(QString::number(value));
-        drawBar(p, kBarCentreX, 445 + 30 * i, value, 100, motorCaption[i]);
-    }
-    for (int i = 0; i < 3; ++i) {
-        const int raw = m.u16(MonitorRecord::Joystick + 2 * i);
-        drawBar(p, kBarCentreX, 540 + 30 * i, raw - 1500, 500, joyCaption[i] + QString::number(raw));
-    }
-    for (int i = 0; i < 3; ++i)
+        gyro[i]->setText(scaledText(m.s16(MonitorRecord::Gyro + 2 * i)));
+        power[i]->setText(QString::number(qint8(m.bytes[MonitorRecord::Power + i])));
         machine[i]->setText(scaledText(m.s16(MonitorRecord::MachineAngle + 2 * i)));
+    }
     ui->label_imu_temp->setText(scaledText(m.s16(MonitorRecord::ImuTemperature)) + QStringLiteral(" \u2103"));
 }
 
-void ParamWindow::drawBar(QPainter &p, int cx, int cy, int value, int range, const QString &caption)
+void ParamWindow::paintEvent(QPaintEvent *event)
+{
+    ChromeWindow::paintEvent(event);
+    // Every paint shows the record as it stands (clamped and written back),
+    // also the first one before any record has arrived.
+    showMonitorRecord();
+    const MonitorRecord &m = monitorRecord_;
+    const QString gyroCaption[3] = {tr("Gyro Pit"), tr("Gyro Rol"), tr("Gyro Yaw")};
+    const QString motorCaption[3] = {tr("Motor Pit"), tr("Motor Rol"), tr("Motor Yaw")};
+    const QString joyCaption[3] = {tr("Joy Pit:"), tr("Joy Rol:"), tr("Joy Yaw:")};
+    QPainter p(this);
+    const QRegion &region = event->region();
+    p.setClipRegion(region);
+    for (int i = 0; i < 3; ++i) {
+        const int rate = m.s16(MonitorRecord::Gyro + 2 * i);
+        drawBar(p, region, kBarCentreX, 345 + 30 * i, int(float(rate) * 0.01f), 300, gyroCaption[i]);
+    }
+    for (int i = 0; i < 3; ++i)
+        drawBar(p, region, kBarCentreX, 445 + 30 * i, qint8(m.bytes[MonitorRecord::Power + i]), 100, motorCaption[i]);
+    for (int i = 0; i < 3; ++i) {
+        const int raw = m.u16(MonitorRecord::Joystick + 2 * i);
+        drawBar(p, region, kBarCentreX, 540 + 30 * i, raw - 1500, 500, joyCaption[i] + QString::number(raw));
+    }
+}
+
+QRegion ParamWindow::monitorArea() const
+{
+    // The band of the bars (captions included) and the table of numbers above
+    // it: a record repaints these at once instead of the whole window.
+    return QRegion(kBarCentreX - 101, 345 - 26, 203, 600 + 7 - (345 - 26));
+}
+
+void ParamWindow::drawBar(QPainter &p, const QRegion &region, int cx, int cy, int value, int range,
+                          const QString &caption)
 {
     const BarGeometry g = barGeometry(cx, cy, value, range);
-    p.setPen(kBarOutline);
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(g.outline);
+    // Labels repainting themselves bring the window's paint handler back with
+    // small regions: only bars inside the region are drawn again.
+    if (!region.intersects(g.outline.united(g.captionRect).adjusted(-1, -1, 1, 1)))
+        return;
+    // Captions are drawn once into a picture on the window's own background
+    // and then only copied: drawing the text anew for every record would cost
+    // more than the rest of the repaint. The picture is opaque, so it goes
+    // first; the bar beneath it does not reach into the caption's rectangle.
+    auto it = captionCache_.constFind(caption);
+    if (it == captionCache_.constEnd()) {
+        if (captionCache_.size() > 512)
+            captionCache_.clear();
+        const qreal dpr = devicePixelRatioF();
+        QPixmap picture(g.captionRect.size() * dpr);
+        picture.setDevicePixelRatio(dpr);
+        picture.fill(palette().color(QPalette::Window));
+        QPainter tp(&picture);
+        // The small font of the monitor table, so the longest caption
+        // ("Joy Yaw:2000") fits its 110-pixel rectangle.
+        QFont small = p.font();
+        small.setPointSize(9);
+        tp.setFont(small);
+        tp.setPen(kBarCaption);
+        tp.drawText(QRect(QPoint(0, 0), g.captionRect.size()), Qt::AlignCenter, caption);
+        tp.end();
+        it = captionCache_.insert(caption, picture);
+    }
+    p.drawPixmap(g.captionRect.topLeft(), *it);
+    // The outline and the tick are one-pixel lines; filled as rectangles they
+    // cost a fraction of a stroked path and give the same pixels.
+    const QRect &o = g.outline;
+    p.fillRect(QRect(o.left(), o.top(), o.width() + 1, 1), kBarOutline);
+    p.fillRect(QRect(o.left(), o.top() + o.height(), o.width() + 1, 1), kBarOutline);
+    p.fillRect(QRect(o.left(), o.top(), 1, o.height() + 1), kBarOutline);
+    p.fillRect(QRect(o.left() + o.width(), o.top(), 1, o.height() + 1), kBarOutline);
     if (!g.fill.isEmpty())
         p.fillRect(g.fill, kBarFill);
-    p.setPen(kBarTick);
-    p.drawLine(g.tick);
-    p.setPen(kBarCaption);
-    p.drawText(g.captionRect, Qt::AlignCenter, caption);
+    p.fillRect(QRect(g.tick.x1(), g.tick.y1(), 1, g.tick.y2() - g.tick.y1() + 1), kBarTick);
 }
 
 void ParamWindow::refreshInfo()

@@ -57,22 +57,28 @@ private:
 
     void connectControls();
     void fillCombos();
+    void fixLiveLabelSizes();
     void setUpCalibrationPage();
     void openPort();
+    void startPolling();
+    void pollLink();
     void send(quint8 func, const QByteArray &payload = QByteArray());
     void loadControls();
     void refreshInfo();
     void setCalibrationButtons();
     void showCalibrationResult(quint8 code);
     void loadCalPicture();
-    void drawBar(QPainter &p, int cx, int cy, int value, int range, const QString &caption);
+    QRegion monitorArea() const;
+    void showMonitorRecord();
+    void drawBar(QPainter &p, const QRegion &region, int cx, int cy, int value, int range, const QString &caption);
 
     Ui::ParamWindow *ui;
     SerialWorker *worker_;
     quint8 picIndex_ = 0;
     QString picDir_;
     QPixmap calPixmap_;
-    int pollTimer_ = 0;
+    int pollTimer_ = 0;       // runs while the worker has work, once the port is open
+    bool polling_ = false;
     int openTimer_ = 0;
     QString portName_;
     quint8 deviceType_;
@@ -82,6 +88,7 @@ private:
     gen1::MonitorRecord monitorRecord_;
     gen1::InfoRecord infoRecord_;
 
+    QHash<QString, QPixmap> captionCache_;  // bar captions, drawn once
     QHash<QObject *, int> fieldOf_;   // control -> row of the parameter table
     QHash<QObject *, int> radioOf_;   // radio button -> row of the radio table
     std::vector<QWidget *> fieldWidgets_;  // row of the parameter table -> control

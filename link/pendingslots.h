@@ -40,6 +40,14 @@ public:
     bool queue(int i, quint8 func, const quint8 *payload, quint16 length, qint64 now);
     // Frees slot i (an answer arrived).
     void release(int i) { slots_[size_t(i)].countdown = 0; }
+    // True when any slot is busy.
+    bool anyBusy() const
+    {
+        for (const PendingSlot &s : slots_)
+            if (s.countdown != 0)
+                return true;
+        return false;
+    }
     // Serves slots first..last in order, appending due frames to out.
     void serve(int first, int last, qint64 now, QByteArray &out);
 

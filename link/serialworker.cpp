@@ -48,9 +48,21 @@ bool SerialWorker::sendRequest(quint8 func, quint16 length, const quint8 *payloa
     if (func == kSystemFunc) {
         if (length < 1 || payload[0] < kSubCodeFirst || payload[0] > kSubCodeLast)
             return false;
-        return subSlots_.queue(payload[0], func, payload, length, now());
+        return announce(subSlots_.queue(payload[0], func, payload, length, now()));
     }
-    return pendingSlots_.queue(func, func, payload, length, now());
+    return announce(pendingSlots_.queue(func, func, payload, length, now()));
+}
+
+bool SerialWorker::announce(bool queued)
+{
+    if (queued)
+        emit workPending();
+    return queued;
+}
+
+bool SerialWorker::hasWork() const
+{
+    return !rxBytes_.isEmpty() || !txBytes_.isEmpty() || pendingSlots_.anyBusy() || subSlots_.anyBusy();
 }
 
 bool SerialWorker::sendReply(quint8 func, quint16 length, const quint8 *payload)
@@ -60,7 +72,7 @@ bool SerialWorker::sendReply(quint8 func, quint16 length, const quint8 *payload)
     quint8 frame[kReplyFrameCapacity];
     const int n = writeFrame(frame, FrameKind::Answer, func, payload, length);
     txBytes_.append(reinterpret_cast<const char *>(frame), n);
-    return true;
+    return announce(true);
 }
 
 void SerialWorker::poll()
@@ -82,6 +94,8 @@ void SerialWorker::receiveBytes(const QByteArray &bytes)
         return;
     }
     rxBytes_.append(bytes);
+    if (!bytes.isEmpty())
+        emit workPending();
 }
 
 void SerialWorker::parseReceived()

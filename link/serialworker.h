@@ -36,6 +36,10 @@ public:
     bool sendReply(quint8 func, quint16 length, const quint8 *payload);
     // One service pass: parse what arrived, resend what is due, write the queue.
     void poll();
+    // True while a pass could do anything: bytes to parse or to write, or a
+    // request waiting in its slot. Owners may stop polling while it is false
+    // and start again on workPending().
+    bool hasWork() const;
 
     QSerialPort *serialPort() const { return serialPort_; }
     kivo::PayloadQueue &rxPayload() { return rxPayload_; }
@@ -49,11 +53,14 @@ public:
 
 signals:
     void serialworkRebackData(quint8 func, quint16 length);
+    // Bytes arrived or a request or answer was queued.
+    void workPending();
 
 public slots:
     void receiveData();
 
 private:
+    bool announce(bool queued);
     void parseReceived();
     void dispatch(const kivo::ReceivedFrame &frame);
     void resendPending();

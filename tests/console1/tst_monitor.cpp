@@ -10,12 +10,10 @@
 using namespace gen1;
 
 namespace {
-// The group box drawn over the monitor area shades the window's own painting
-// by a colour level or two; compare with that much tolerance.
-bool near(QRgb pixel, const QColor &c)
+// The bars are painted in exactly these opaque colours.
+bool isColour(QRgb pixel, const QColor &c)
 {
-    const QColor p(pixel);
-    return qAbs(p.red() - c.red()) <= 4 && qAbs(p.green() - c.green()) <= 4 && qAbs(p.blue() - c.blue()) <= 4;
+    return QColor(pixel) == c;
 }
 
 QByteArray record(std::initializer_list<std::pair<int, int>> s16, int size = 73)
@@ -123,8 +121,8 @@ private slots:
         QCOMPARE(w.findChild<QLabel *>("label_battery_scale")->text(), QStringLiteral("-.-.-"));
         // Joystick bars stand at their left end (1000 after clamping).
         for (int row : {540, 570, 600}) {
-            QVERIFY(near(shot.pixel(690, row), QColor(120, 150, 200)));
-            QVERIFY(!near(shot.pixel(790, row), QColor(120, 150, 200)));
+            QVERIFY(isColour(shot.pixel(690, row), QColor(120, 150, 200)));
+            QVERIFY(!isColour(shot.pixel(790, row), QColor(120, 150, 200)));
         }
         QCOMPARE(w.monitorRecord().u16(MonitorRecord::Joystick), quint16(1000));
     }
@@ -150,16 +148,16 @@ private slots:
         const QImage shot = rig.window->grab().toImage();
         const QColor fill(120, 150, 200);
         // Gyro pit: 41 px left of the centre.
-        QVERIFY(near(shot.pixel(740, 345), fill));
-        QVERIFY(!near(shot.pixel(737, 345), fill));
-        QVERIFY(!near(shot.pixel(785, 345), fill));
+        QVERIFY(isColour(shot.pixel(740, 345), fill));
+        QVERIFY(!isColour(shot.pixel(737, 345), fill));
+        QVERIFY(!isColour(shot.pixel(785, 345), fill));
         // Motor rol: full bar to the right.
-        QVERIFY(near(shot.pixel(878, 475), fill));
+        QVERIFY(isColour(shot.pixel(878, 475), fill));
         // Joystick pit at 900: 100 px to the left.
-        QVERIFY(near(shot.pixel(682, 540), fill));
+        QVERIFY(isColour(shot.pixel(682, 540), fill));
         // Centre tick and outline colours.
-        QVERIFY(near(shot.pixel(780, 600), QColor(100, 100, 100)));
-        QVERIFY(near(shot.pixel(700, 400), QColor(200, 200, 200)));
+        QVERIFY(isColour(shot.pixel(780, 600), QColor(100, 100, 100)));
+        QVERIFY(isColour(shot.pixel(700, 400), QColor(200, 200, 200)));
 
         // A 67-byte record is accepted too and refreshes what it carries.
         rig.device.sendFrame(0x55, 0x6A, record({{MonitorRecord::Attitude + 2, -4321}}, 67));

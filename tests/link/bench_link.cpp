@@ -59,16 +59,17 @@ private slots:
         const int chunk = 4096;  // about what one read from a port delivers
         QElapsedTimer timer;
         timer.start();
+        int passes = 0;
         QBENCHMARK {
+            ++passes;
             for (int i = 0; i < stream.size(); i += chunk) {
                 worker.receiveBytes(stream.mid(i, chunk));
                 worker.poll();
             }
         }
-        const double seconds = timer.nsecsElapsed() / 1e9;
-        qInfo("receive path: %.1f MB/s over %lld frames (%.0f times the 11520 B/s line rate)",
-              stream.size() / seconds / 1e6 * (frames / double(qMax<qint64>(1, frames))),
-              frames, stream.size() / seconds / 11520.0);
+        const double bytesPerSecond = double(stream.size()) * passes / (timer.nsecsElapsed() / 1e9);
+        qInfo("receive path: %.1f MB/s, %lld frames dispatched in %d passes (%.0f times the 11520 B/s line rate)",
+              bytesPerSecond / 1e6, frames, passes, bytesPerSecond / 11520.0);
     }
 
     void checksum()
@@ -80,6 +81,7 @@ private slots:
                 sink ^= linkChecksum(reinterpret_cast<const quint8 *>(block.constData()), quint32(block.size()));
         }
         QVERIFY(sink != 1);
+        qInfo("checksum of a 297-byte body: see the msecs per 1000 calls below");
     }
 };
 
