@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QImage>
 #include <QMetaType>
+#include <QProcess>
 #include <QTranslator>
 #include <QtTest>
 
@@ -110,6 +111,25 @@ private slots:
     void titleIconIsThirtyPixels()
     {
         QCOMPARE(QImage(QStringLiteral(":/ico/ico/kivo30.ico")).size(), QSize(30, 30));
+    }
+
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("version") << QStringList{"--version"} << "KIVO Assistant 1.0.0";
+        QTest::newRow("help names --port") << QStringList{"--help"} << "--port <NAME>";
+    }
+    void commandLine()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, expected);
+        QProcess program;
+        program.start(QStringLiteral(KIVO_ASSISTANT_PROGRAM), args);
+        QVERIFY(program.waitForFinished(20000));
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY2(QString::fromLocal8Bit(program.readAllStandardOutput()).contains(expected),
+                 qPrintable(expected));
     }
 
     void enumerationsRegisteredByName()

@@ -7,6 +7,7 @@
 #include "testclock.h"
 
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QSerialPort>
 #include <QSignalSpy>
 #include <QtTest>
@@ -283,6 +284,46 @@ private slots:
         QVERIFY(!rig.worker.sendReply(0x68, 95, reinterpret_cast<const quint8 *>(p95.constData())));
         rig.worker.poll();
         QCOMPARE(rig.pty.readExactly(100, 2000), frame(0x5F, 0x68, p94));
+    }
+
+    // Seeded noise, truncated frames and oversized length fields through the
+    // worker's receive path: nothing crashes, every announced payload is on
+    // the queue, and a valid frame afterwards still arrives.
+    void receivePathSurvivesGarbage()
+    {
+        SerialWorker worker;  // port closed: its answers are discarded
+        int announced = 0;
+        bool queueInStep = true;
+        QByteArray last;
+        connect(&worker, &SerialWorker::serialworkRebackData, this, [&](quint8 func, quint16 length) {
+            ++announced;
+            if (func != 0x79 && func != 0x7A) {
+                queueInStep = queueInStep && worker.rxPayload().size() >= length;
+                last = worker.rxPayload().take(length);
+            }
+        });
+        QRandomGenerator gen(424242);
+        for (int c = 0; c < 3000; ++c) {
+            QByteArray chunk(1000, Qt::Uninitialized);
+            for (char &ch : chunk)
+                ch = char(gen.bounded(256));
+            if (c % 3 == 1)
+                chunk += frame(0x55, 0x6A, QByteArray(73, '\x05')).left(int(gen.bounded(78)));
+            if (c % 3 == 2)
+                chunk += hex("AA5F61FFFF") + QByteArray(300, '\x06');
+            worker.receiveBytes(chunk);
+            worker.poll();
+        }
+        QVERIFY(queueInStep);
+        QVERIFY(announced > 0);
+        QCOMPARE(worker.rxPayload().size(), 0);
+        worker.receiveBytes(QByteArray(301, '\0'));  // closes whatever frame the noise left open
+        worker.poll();
+        const int before = announced;
+        worker.receiveBytes(frame(0x5F, 0x61, QByteArray(274, '\x07')));
+        worker.poll();
+        QCOMPARE(announced, before + 1);
+        QCOMPARE(last, QByteArray(274, '\x07'));
     }
 
     // Real time, a 1 ms poll timer as the owners drive it: four transmissions
