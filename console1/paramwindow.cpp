@@ -1,6 +1,7 @@
 #include "paramwindow.h"
 
 #include "eventwait.h"
+#include "livetext.h"
 #include "serialworker.h"
 #include "ui_paramwindow.h"
 
@@ -11,7 +12,6 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QMessageBox>
-#include <QFont>
 #include <QPainter>
 #include <QRadioButton>
 #include <QSerialPort>
@@ -90,7 +90,8 @@ ParamWindow::ParamWindow(const QString &portName, quint8 deviceType, QWidget *pa
       worker_(new SerialWorker(this)),
       portName_(portName),
       deviceType_(deviceType),
-      model_(findModel(deviceType))
+      model_(findModel(deviceType)),
+      liveText_(new LiveTextPainter(this))
 {
     fixSize(900, 730);
     ui->setupUi(this);
@@ -106,6 +107,13 @@ ParamWindow::ParamWindow(const QString &portName, quint8 deviceType, QWidget *pa
     connectControls();
     fillCombos();
     fixLiveLabelSizes();
+    // The monitor group leaves the band of the bars to the window: without
+    // this, every record would repaint the group's frame and title beneath it.
+    {
+        QRegion mask(ui->groupBox_monitor->rect());
+        const QRegion band = monitorArea().translated(-ui->groupBox_monitor->mapTo(this, QPoint(0, 0)));
+        ui->groupBox_monitor->setMask(mask.subtracted(band));
+    }
     setUpCalibrationPage();
     if (model_)
         ui->label_kivo_type->setText(QString::fromLatin1(model_->caption));
@@ -182,9 +190,8 @@ void ParamWindow::fixLiveLabelSizes()
         const int width = l.label->fontMetrics().horizontalAdvance(widest) + 2 * l.label->margin() + 6;
         l.label->setFixedSize(qMax(width, l.label->minimumSizeHint().width()), l.label->sizeHint().height());
         // Opaque, so a new text repaints the label alone and not the groups
-        // and the window beneath it.
-        l.label->setAutoFillBackground(true);
-        l.label->setTextFormat(Qt::PlainText);
+        // and the window beneath it; its text drawn from character pictures.
+        liveText_->watch(l.label);
     }
 }
 
@@ -258,8 +265,10 @@ void ParamWindow::pollLink()
 {
     worker_->poll();
     // Nothing left to do: stop until the worker has work again. A console left
-    // open on a streaming gimbal then wakes for each record only.
-    if (!worker_->hasWork() && pollTimer_) {
+    // open on a streaming gimbal then wakes only for what arrives.
+    if (worker_->hasWork())
+        startPolling();
+    else if (pollTimer_) {
         killTimer(pollTimer_);
         pollTimer_ = 0;
     }
@@ -346,9 +355,9 @@ void ParamWindow::serialworkRebackData(quint8 func, quint16 length)
     } else if (func == MonitorRecordCode && (length == kMonitorRecordSize || length == kMonitorRecordShortSize)) {
         monitorRecord_.assign(payload);
         // The labels take their new texts first, so the immediate repaint
-        // draws them together with the bars in one pass.
+        // draws them together with the bars that changed in one pass.
         showMonitorRecord();
-        repaint(monitorArea());
+        repaint(changedBars());
     } else if (func == InfoRecordCode && length == kInfoRecordSize) {
         std::memcpy(infoRecord_.bytes, payload.constData(), kInfoRecordSize);
         refreshInfo();
@@ -400,29 +409,53 @@ void ParamWindow::showMonitorRecord()
     ui->label_imu_temp->setText(scaledText(m.s16(MonitorRecord::ImuTemperature)) + QStringLiteral(" \u2103"));
 }
 
+QVector<ParamWindow::BarView> ParamWindow::barViews() const
+{
+    const MonitorRecord &m = monitorRecord_;
+    const QString gyro[3] = {tr("Gyro Pit"), tr("Gyro Rol"), tr("Gyro Yaw")};
+    const QString motor[3] = {tr("Motor Pit"), tr("Motor Rol"), tr("Motor Yaw")};
+    const QString joy[3] = {tr("Joy Pit:"), tr("Joy Rol:"), tr("Joy Yaw:")};
+    QVector<BarView> bars;
+    bars.reserve(9);
+    for (int i = 0; i < 3; ++i)
+        bars.append({345 + 30 * i, int(float(m.s16(MonitorRecord::Gyro + 2 * i)) * 0.01f), 300, gyro[i]});
+    for (int i = 0; i < 3; ++i)
+        bars.append({445 + 30 * i, int(qint8(m.bytes[MonitorRecord::Power + i])), 100, motor[i]});
+    for (int i = 0; i < 3; ++i) {
+        const int raw = m.u16(MonitorRecord::Joystick + 2 * i);
+        bars.append({540 + 30 * i, raw - 1500, 500, joy[i] + QString::number(raw)});
+    }
+    return bars;
+}
+
 void ParamWindow::paintEvent(QPaintEvent *event)
 {
     ChromeWindow::paintEvent(event);
     // Every paint shows the record as it stands (clamped and written back),
     // also the first one before any record has arrived.
     showMonitorRecord();
-    const MonitorRecord &m = monitorRecord_;
-    const QString gyroCaption[3] = {tr("Gyro Pit"), tr("Gyro Rol"), tr("Gyro Yaw")};
-    const QString motorCaption[3] = {tr("Motor Pit"), tr("Motor Rol"), tr("Motor Yaw")};
-    const QString joyCaption[3] = {tr("Joy Pit:"), tr("Joy Rol:"), tr("Joy Yaw:")};
     QPainter p(this);
     const QRegion &region = event->region();
     p.setClipRegion(region);
-    for (int i = 0; i < 3; ++i) {
-        const int rate = m.s16(MonitorRecord::Gyro + 2 * i);
-        drawBar(p, region, kBarCentreX, 345 + 30 * i, int(float(rate) * 0.01f), 300, gyroCaption[i]);
+    for (const BarView &bar : barViews())
+        drawBar(p, region, kBarCentreX, bar.cy, bar.value, bar.range, bar.caption);
+}
+
+QRegion ParamWindow::changedBars()
+{
+    // The bars whose picture differs from what the last record showed.
+    QRegion changed;
+    const QVector<BarView> bars = barViews();
+    shownBars_.resize(bars.size());
+    for (int i = 0; i < bars.size(); ++i) {
+        const BarGeometry g = barGeometry(kBarCentreX, bars[i].cy, bars[i].value, bars[i].range);
+        const ShownBar now{g.fill, bars[i].caption};
+        if (shownBars_[i].fill == now.fill && shownBars_[i].caption == now.caption)
+            continue;
+        shownBars_[i] = now;
+        changed += g.outline.adjusted(0, 0, 1, 1).united(g.captionRect);
     }
-    for (int i = 0; i < 3; ++i)
-        drawBar(p, region, kBarCentreX, 445 + 30 * i, qint8(m.bytes[MonitorRecord::Power + i]), 100, motorCaption[i]);
-    for (int i = 0; i < 3; ++i) {
-        const int raw = m.u16(MonitorRecord::Joystick + 2 * i);
-        drawBar(p, region, kBarCentreX, 540 + 30 * i, raw - 1500, 500, joyCaption[i] + QString::number(raw));
-    }
+    return changed;
 }
 
 QRegion ParamWindow::monitorArea() const
@@ -440,30 +473,32 @@ void ParamWindow::drawBar(QPainter &p, const QRegion &region, int cx, int cy, in
     // small regions: only bars inside the region are drawn again.
     if (!region.intersects(g.outline.united(g.captionRect).adjusted(-1, -1, 1, 1)))
         return;
-    // Captions are drawn once into a picture on the window's own background
-    // and then only copied: drawing the text anew for every record would cost
-    // more than the rest of the repaint. The picture is opaque, so it goes
-    // first; the bar beneath it does not reach into the caption's rectangle.
-    auto it = captionCache_.constFind(caption);
-    if (it == captionCache_.constEnd()) {
-        if (captionCache_.size() > 512)
-            captionCache_.clear();
-        const qreal dpr = devicePixelRatioF();
-        QPixmap picture(g.captionRect.size() * dpr);
-        picture.setDevicePixelRatio(dpr);
-        picture.fill(palette().color(QPalette::Window));
-        QPainter tp(&picture);
+    // Captions are copied from pictures drawn once: the fixed part whole,
+    // a trailing number character by character. The pictures are opaque on
+    // the window's own background, so they go first; the bar beneath does
+    // not reach into the caption's rectangle.
+    const qreal ratio = devicePixelRatioF();
+    if (captionGlyphs_.height() == 0 || captionRatio_ != ratio) {
         // The small font of the monitor table, so the longest caption
         // ("Joy Yaw:2000") fits its 110-pixel rectangle.
         QFont small = p.font();
         small.setPointSize(9);
-        tp.setFont(small);
-        tp.setPen(kBarCaption);
-        tp.drawText(QRect(QPoint(0, 0), g.captionRect.size()), Qt::AlignCenter, caption);
-        tp.end();
-        it = captionCache_.insert(caption, picture);
+        captionGlyphs_ = GlyphCache(small, kBarCaption, palette().color(QPalette::Window), ratio);
+        captionRatio_ = ratio;
     }
-    p.drawPixmap(g.captionRect.topLeft(), *it);
+    int split = caption.size();
+    while (split > 0 && caption.at(split - 1).isDigit())
+        --split;
+    const QString number = caption.mid(split);
+    const QPixmap &fixed = captionGlyphs_.piece(caption.left(split));
+    const int width = GlyphCache::widthOf(fixed) + captionGlyphs_.width(number);
+    const int x = g.captionRect.x() + (g.captionRect.width() - width) / 2;
+    const int y = g.captionRect.y() + (g.captionRect.height() - captionGlyphs_.height()) / 2;
+    p.save();
+    p.setClipRect(g.captionRect, Qt::IntersectClip);
+    p.drawPixmap(x, y, fixed);
+    captionGlyphs_.draw(p, x + GlyphCache::widthOf(fixed), y, number);
+    p.restore();
     // The outline and the tick are one-pixel lines; filled as rectangles they
     // cost a fraction of a stroked path and give the same pixels.
     const QRect &o = g.outline;

@@ -5,15 +5,19 @@
 // information, and selects camera presets and parameter profiles.
 
 #include "chromewindow.h"
+#include "glyphcache.h"
 #include "monitorview.h"
 #include "paramtable.h"
 
 #include <QHash>
 #include <QPixmap>
+#include <QRegion>
+#include <QVector>
 #include <QString>
 #include <vector>
 
 class QWidget;
+class LiveTextPainter;
 class SerialWorker;
 namespace Ui { class ParamWindow; }
 
@@ -69,6 +73,14 @@ private:
     void showCalibrationResult(quint8 code);
     void loadCalPicture();
     QRegion monitorArea() const;
+    struct BarView {
+        int cy;
+        int value;
+        int range;
+        QString caption;
+    };
+    QVector<BarView> barViews() const;
+    QRegion changedBars();
     void showMonitorRecord();
     void drawBar(QPainter &p, const QRegion &region, int cx, int cy, int value, int range, const QString &caption);
 
@@ -83,12 +95,19 @@ private:
     QString portName_;
     quint8 deviceType_;
     const Model *model_;
+    LiveTextPainter *liveText_;
 
     gen1::ParamBlock paramBlock_;
     gen1::MonitorRecord monitorRecord_;
     gen1::InfoRecord infoRecord_;
 
-    QHash<QString, QPixmap> captionCache_;  // bar captions, drawn once
+    GlyphCache captionGlyphs_;  // bar captions
+    struct ShownBar {
+        QRect fill = QRect(-1, -1, 0, 0);
+        QString caption;
+    };
+    QVector<ShownBar> shownBars_;  // what the last record's repaint showed
+    qreal captionRatio_ = 0;
     QHash<QObject *, int> fieldOf_;   // control -> row of the parameter table
     QHash<QObject *, int> radioOf_;   // radio button -> row of the radio table
     std::vector<QWidget *> fieldWidgets_;  // row of the parameter table -> control

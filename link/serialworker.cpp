@@ -84,7 +84,9 @@ void SerialWorker::poll()
 
 void SerialWorker::receiveData()
 {
-    receiveBytes(serialPort_->readAll());
+    // Everything the port holds. read(bytesAvailable()) rather than readAll(),
+    // which prepares a 16 KiB buffer for every few bytes a read delivers.
+    receiveBytes(serialPort_->read(serialPort_->bytesAvailable()));
 }
 
 void SerialWorker::receiveBytes(const QByteArray &bytes)
@@ -94,8 +96,6 @@ void SerialWorker::receiveBytes(const QByteArray &bytes)
         return;
     }
     rxBytes_.append(bytes);
-    if (!bytes.isEmpty())
-        emit workPending();
 }
 
 void SerialWorker::parseReceived()

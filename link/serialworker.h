@@ -37,8 +37,8 @@ public:
     // One service pass: parse what arrived, resend what is due, write the queue.
     void poll();
     // True while a pass could do anything: bytes to parse or to write, or a
-    // request waiting in its slot. Owners may stop polling while it is false
-    // and start again on workPending().
+    // request waiting in its slot. Owners may stop polling while it is false,
+    // start again on workPending() and poll when the port has read bytes.
     bool hasWork() const;
 
     QSerialPort *serialPort() const { return serialPort_; }
@@ -53,7 +53,7 @@ public:
 
 signals:
     void serialworkRebackData(quint8 func, quint16 length);
-    // Bytes arrived or a request or answer was queued.
+    // A request or an answer was queued.
     void workPending();
 
 public slots:

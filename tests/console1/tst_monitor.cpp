@@ -162,6 +162,42 @@ private slots:
         // A 67-byte record is accepted too and refreshes what it carries.
         rig.device.sendFrame(0x55, 0x6A, record({{MonitorRecord::Attitude + 2, -4321}}, 67));
         QTRY_COMPARE(rig.get<QLabel>("label_monitor_angle_rol")->text(), QStringLiteral("-43.21"));
+        // Bars that changed are drawn again: the joystick is back at its centre.
+        const QImage after = rig.window->grab().toImage();
+        QVERIFY(!isColour(after.pixel(682, 540), fill));
+        QVERIFY(!isColour(after.pixel(740, 345), fill));
+    }
+
+    // The live labels draw their text from character pictures: the ink
+    // stands where an ordinary label puts it.
+    void liveLabelDrawsLikeAPlainLabel()
+    {
+        ParamWindow w(QStringLiteral("/dev/kivo-none"), 0x12);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QLabel *live = w.findChild<QLabel *>("label_monitor_gyro_pit");
+        live->setText(QStringLiteral("-123.45"));
+        QLabel plain;
+        plain.setFont(live->font());
+        plain.setAlignment(live->alignment());
+        plain.setFixedSize(live->size());
+        plain.setAutoFillBackground(true);
+        plain.setPalette(live->palette());
+        plain.setText(live->text());
+        const auto inkBox = [](const QImage &img) {
+            QRect box;
+            const QColor bg(img.pixel(0, 0));
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    if (qGray(img.pixel(x, y)) < qGray(bg.rgb()) - 60)
+                        box |= QRect(x, y, 1, 1);
+            return box;
+        };
+        const QRect a = inkBox(live->grab().toImage());
+        const QRect b = inkBox(plain.grab().toImage());
+        QVERIFY(!a.isEmpty());
+        QVERIFY2(qAbs(a.left() - b.left()) <= 2 && qAbs(a.right() - b.right()) <= 2, qPrintable(QStringLiteral("%1-%2 vs %3-%4").arg(a.left()).arg(a.right()).arg(b.left()).arg(b.right())));
+        QVERIFY(qAbs(a.top() - b.top()) <= 2 && qAbs(a.bottom() - b.bottom()) <= 2);
     }
 
     void streamKeepsTheConsoleLive()

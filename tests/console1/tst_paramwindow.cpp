@@ -3,6 +3,7 @@
 
 #include "consolerig.h"
 #include "serialworker.h"
+#include "ptypair.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -90,6 +91,31 @@ private slots:
         QCOMPARE(rig.window->paramBlock().toByteArray().mid(offset, payload.size()), payload);
         rig.settle();
         QCOMPARE(rig.frames(func).size(), 1);  // answered: no resends
+    }
+
+    // The console stops polling while the link is idle; a request that the
+    // device leaves unanswered must still go out four times, 100 ms apart.
+    void unansweredEditIsResentFourTimes()
+    {
+        PtyPair device;
+        kivo::portScanning = false;
+        ParamWindow w(device.slavePath(), 0x12);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QApplication::setActiveWindow(&w);
+        QTest::qWait(1100);
+        device.read(1500, 600);  // the opening requests and their resends
+        QTest::qWait(300);
+        device.drain();
+        auto *box = w.findChild<QSpinBox *>("spinBox_power_rol");
+        typeAndLeave(box, QStringLiteral("12"));
+        QElapsedTimer clock;
+        clock.start();
+        const QByteArray one = kivo::buildFrame(kivo::FrameKind::Request, 0x14, hexBytes("0C"));
+        QByteArray got;
+        while (clock.elapsed() < 900)
+            got += device.read(10, 5);
+        QCOMPARE(got, one + one + one + one);
     }
 
     void leavingAnUnchangedBoxSendsAgain()
