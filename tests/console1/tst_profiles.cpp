@@ -49,6 +49,17 @@ QStringList titlesAndTexts(const ModalAnswerer &a)
     return out;
 }
 
+// Presses the console's upgrade button, answers the question with the given
+// button (later boxes with their default), and returns what the boxes said.
+QStringList runUpgrade(ConsoleRig &rig, QMessageBox::StandardButton answer = QMessageBox::Ok)
+{
+    rig.device.clearReceived();
+    ModalAnswerer answers;
+    answers.answer(answer);
+    QTest::mouseClick(rig.get<QPushButton>("pushButton_profile_upgrade"), Qt::LeftButton);
+    return titlesAndTexts(answers);
+}
+
 const QString kQuestion = QStringLiteral("Upgrade Profile|Do you need to reset the parameters? All your change will lose.");
 const QString kSuccess = QStringLiteral("Success|Your parameters is upgrade Success!");
 } // namespace
@@ -69,11 +80,7 @@ private slots:
         QList<int> progress;
         connect(rig.get<QProgressBar>("progressBar_profile_upgrade"), &QProgressBar::valueChanged, this,
                 [&](int v) { progress << v; });
-        rig.device.clearReceived();
-        ModalAnswerer answers;
-        answers.answer(QMessageBox::Ok);
-        QTest::mouseClick(rig.get<QPushButton>("pushButton_profile_upgrade"), Qt::LeftButton);
-        QCOMPARE(titlesAndTexts(answers), (QStringList{kQuestion, kSuccess}));
+        QCOMPARE(runUpgrade(rig), (QStringList{kQuestion, kSuccess}));
         QCOMPARE(progress, (QList<int>{33, 66, 100}));
         const auto writes = rig.frames(0x60);
         QCOMPARE(writes.size(), 3);
@@ -101,11 +108,7 @@ private slots:
         dir.add(QStringLiteral("b_good"), profile('\x05'));
         ConsoleRig rig;
         QVERIFY(rig.open());
-        rig.device.clearReceived();
-        ModalAnswerer answers;
-        answers.answer(QMessageBox::Ok);
-        QTest::mouseClick(rig.get<QPushButton>("pushButton_profile_upgrade"), Qt::LeftButton);
-        QCOMPARE(titlesAndTexts(answers), (QStringList{kQuestion, "info|Load profile failed.", kSuccess}));
+        QCOMPARE(runUpgrade(rig), (QStringList{kQuestion, "info|Load profile failed.", kSuccess}));
         const auto writes = rig.frames(0x60);
         QCOMPARE(writes.size(), 1);
         QCOMPARE(int(writes[0].payload[212]), 1);
@@ -120,11 +123,7 @@ private slots:
         dir.add(QStringLiteral("c_3"), profile('\x03'));
         ConsoleRig rig;
         QVERIFY(rig.open());
-        rig.device.clearReceived();
-        ModalAnswerer answers;
-        answers.answer(QMessageBox::Ok);
-        QTest::mouseClick(rig.get<QPushButton>("pushButton_profile_upgrade"), Qt::LeftButton);
-        QCOMPARE(titlesAndTexts(answers), (QStringList{kQuestion, "info|failed to open the1th profile", kSuccess}));
+        QCOMPARE(runUpgrade(rig), (QStringList{kQuestion, "info|failed to open the1th profile", kSuccess}));
         QCOMPARE(rig.frames(0x60).size(), 1);
     }
 
@@ -135,11 +134,7 @@ private slots:
         ConsoleRig rig;
         QVERIFY(rig.open());
         rig.settle();
-        rig.device.clearReceived();
-        ModalAnswerer answers;
-        answers.answer(QMessageBox::Cancel);
-        QTest::mouseClick(rig.get<QPushButton>("pushButton_profile_upgrade"), Qt::LeftButton);
-        QCOMPARE(titlesAndTexts(answers), QStringList{kQuestion});
+        QCOMPARE(runUpgrade(rig, QMessageBox::Cancel), QStringList{kQuestion});
         rig.settle();
         QVERIFY(rig.device.received().isEmpty());
         QVERIFY(rig.get<QPushButton>("pushButton_profile_upgrade")->isEnabled());
@@ -151,12 +146,7 @@ private slots:
         ConsoleRig rig;
         QVERIFY(rig.open());
         rig.settle();
-        rig.device.clearReceived();
-        ModalAnswerer answers;
-        answers.answer(QMessageBox::Ok);
-        answers.answer(QMessageBox::Ok);
-        QTest::mouseClick(rig.get<QPushButton>("pushButton_profile_upgrade"), Qt::LeftButton);
-        QCOMPARE(titlesAndTexts(answers), (QStringList{kQuestion, "info|Can't find the Profile file."}));
+        QCOMPARE(runUpgrade(rig), (QStringList{kQuestion, "info|Can't find the Profile file."}));
         QVERIFY(rig.frames(0x60).isEmpty());
         QVERIFY(rig.get<QPushButton>("pushButton_profile_upgrade")->isEnabled());
     }
@@ -167,10 +157,7 @@ private slots:
         dir.add(QStringLiteral("orb_1"), profile('\x07'));
         ConsoleRig rig(0x51);
         QVERIFY(rig.open());
-        rig.device.clearReceived();
-        ModalAnswerer answers;
-        answers.answer(QMessageBox::Ok);
-        QTest::mouseClick(rig.get<QPushButton>("pushButton_profile_upgrade"), Qt::LeftButton);
+        runUpgrade(rig);
         QCOMPARE(rig.frames(0x60).size(), 1);
         QCOMPARE(rig.frames(0x60).at(0).payload[73], '\x07');
     }
@@ -184,9 +171,7 @@ private slots:
         dir.add(QStringLiteral("x_1"), image);
         ConsoleRig rig;
         QVERIFY(rig.open());
-        ModalAnswerer answers;
-        answers.answer(QMessageBox::Ok);
-        QTest::mouseClick(rig.get<QPushButton>("pushButton_profile_upgrade"), Qt::LeftButton);
+        runUpgrade(rig);
         QByteArray expected = image;
         expected[212] = 0;
         QCOMPARE(rig.device.paramBlock(), expected);
