@@ -4,6 +4,7 @@
 
 #include <QSerialPort>
 #include <QSerialPortInfo>
+#include <QElapsedTimer>
 #include <QTimerEvent>
 
 namespace kivo {
@@ -40,12 +41,14 @@ constexpr quint8 kSecondGenFunc = 0x9A;
 } // namespace
 
 ConnectSerial::ConnectSerial(QObject *parent, ScanTimers *timers)
-    : QObject(parent), worker_(new SerialWorker(this)), timers_(timers), enumerate_(&ConnectSerial::systemPorts)
+    : QObject(parent), worker_(new SerialWorker(this)), timers_(timers), enumerate_(&ConnectSerial::recentSystemPorts)
 {
     connect(worker_, SIGNAL(serialworkRebackData(quint8,quint16)), this,
             SLOT(serialworkRebackData(quint8,quint16)));
+    // The 1 ms poll runs only while a candidate port is open: with the port
+    // closed a pass has nothing to do, and a start window left waiting for a
+    // device would otherwise wake a thousand times a second.
     scanTimer_ = startTimerMs(kFirstScanMs);
-    pollTimer_ = startTimerMs(kPollMs);
 }
 
 ConnectSerial::~ConnectSerial() = default;
@@ -67,6 +70,20 @@ QList<PortCandidate> ConnectSerial::systemPorts()
     for (const QSerialPortInfo &info : infos)
         out.append({info.portName(), info.description()});
     return out;
+}
+
+QList<PortCandidate> ConnectSerial::recentSystemPorts()
+{
+    // With no device attached the scan enumerates on every 5 ms tick. Asking
+    // the system for its ports that often kept a core busy; a list at most
+    // 200 ms old finds a newly plugged device as quickly for the user.
+    static QElapsedTimer age;
+    static QList<PortCandidate> ports;
+    if (!age.isValid() || age.elapsed() >= kEnumerationReuseMs) {
+        ports = systemPorts();
+        age.start();
+    }
+    return ports;
 }
 
 bool ConnectSerial::isCandidateDescription(const QString &description)
@@ -157,6 +174,8 @@ void ConnectSerial::scanTick()
             const quint8 probe = 0xF1;
             worker_->sendRequest(0, 1, &probe);
             probeTimer_ = startTimerMs(kProbeWaitMs);
+            if (!pollTimer_)
+                pollTimer_ = startTimerMs(kPollMs);
             return;
         }
     }
@@ -167,6 +186,7 @@ void ConnectSerial::probeTimeout()
     killTimerId(probeTimer_);
     if (worker_->serialPort()->isOpen())
         worker_->serialPort()->close();
+    killTimerId(pollTimer_);
     scanTimer_ = startTimerMs(kRescanMs);
 }
 

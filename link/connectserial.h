@@ -35,6 +35,7 @@ public:
     static constexpr int kRescanMs = 500;
     static constexpr int kProbeWaitMs = 400;
     static constexpr int kPollMs = 1;
+    static constexpr int kEnumerationReuseMs = 200;
 
     using Enumerator = std::function<QList<PortCandidate>()>;
 
@@ -49,6 +50,8 @@ public:
     static QStringList extraPorts();
     // The system's ports, as QSerialPortInfo lists them.
     static QList<PortCandidate> systemPorts();
+    // The same, asked of the system at most every 200 ms (the default).
+    static QList<PortCandidate> recentSystemPorts();
     // True when a description marks a bridge the devices use.
     static bool isCandidateDescription(const QString &description);
 

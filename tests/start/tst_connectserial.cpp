@@ -117,8 +117,7 @@ private slots:
         QSignalSpy state(&scanner, SIGNAL(connect_state_singale(QString,QString)));
         QSignalSpy list(&scanner, SIGNAL(serial_list_signal(quint32,QList<QString>,QList<QString>)));
         QSignalSpy hw(&scanner, SIGNAL(hw_connected(QString,quint8)));
-        QCOMPARE(timers.liveIntervals(), (QList<int>{5, 1}));
-        const int poll = timers.live(1);
+        QCOMPARE(timers.liveIntervals(), QList<int>{5});  // polling only while a port is open
 
         scanner.onTimer(timers.live(5));
         QCOMPARE(list.count(), 1);
@@ -126,8 +125,9 @@ private slots:
         QCOMPARE(list.at(0).at(1).value<QList<QString>>(),
                  (QList<QString>{silent.slavePath(), "/dev/kivo-no-such-port", device.slavePath()}));
         QCOMPARE(states(state), (QStringList{"Start_Scan:1", "Connect_Port:" + silent.slavePath()}));
-        QCOMPARE(timers.liveIntervals(), (QList<int>{1, 400}));
+        QCOMPARE(timers.liveIntervals(), (QList<int>{400, 1}));
         QVERIFY(scanner.worker()->serialPort()->isOpen());
+        int poll = timers.live(1);
 
         for (int i = 0; i < 5; ++i)
             scanner.onTimer(poll);
@@ -139,13 +139,14 @@ private slots:
 
         scanner.onTimer(timers.live(400));
         QVERIFY(!scanner.worker()->serialPort()->isOpen());
-        QCOMPARE(timers.liveIntervals(), (QList<int>{1, 500}));
+        QCOMPARE(timers.liveIntervals(), QList<int>{500});
 
         state.clear();
         scanner.onTimer(timers.live(500));
         QCOMPARE(states(state), (QStringList{"Connect_Port:/dev/kivo-no-such-port",
                                              "Connect_Port:" + device.slavePath()}));
         QCOMPARE(list.count(), 1);  // no new enumeration while candidates remain
+        poll = timers.live(1);
         scanner.onTimer(poll);
         QCOMPARE(device.read(100), hex("AA55000001F151"));
 
@@ -163,6 +164,7 @@ private slots:
         QCOMPARE(states(state), (QStringList{"Start_Scan:2", "Connect_Port:" + silent.slavePath()}));
         scanner.onTimer(timers.live(400));
         scanner.onTimer(timers.live(500));  // skips the missing port, opens the device
+        poll = timers.live(1);
         scanner.onTimer(poll);
         QCOMPARE(device.read(100), hex("AA55000001F151"));
 
