@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
+#include <QScopeGuard>
 #include <QMetaType>
 #include <QProcess>
 #include <QTranslator>
@@ -80,6 +82,44 @@ private slots:
             QVERIFY(css.contains(QLatin1String("array_down.png")));
         }
         QCOMPARE(kivo::readStyleSheet(QStringLiteral("missing")), QString());
+    }
+
+    // The sheets parse (the toolkit drops a whole sheet it cannot parse) and
+    // their rules reach the widgets they name.
+    void styleSheetsTakeEffect_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("helpPixels");
+        QTest::newRow("en") << "en" << "Simsun" << 17;
+        QTest::newRow("zh") << "zh" << "FangSong" << -1;
+    }
+    void styleSheetsTakeEffect()
+    {
+        QFETCH(QString, sheet);
+        QFETCH(QString, family);
+        QFETCH(int, helpPixels);
+        static QStringList warnings;
+        warnings.clear();
+        const auto previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
+            warnings << m;
+        });
+        auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+        app->setStyleSheet(kivo::readStyleSheet(sheet));
+        const auto reset = qScopeGuard([app] { app->setStyleSheet(QString()); });
+        QWidget window;
+        QLabel plain(&window), copyright(&window), help(&window);
+        copyright.setObjectName(QStringLiteral("label_copyright"));
+        help.setObjectName(QStringLiteral("textEdit_help_content"));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        qInstallMessageHandler(previous);
+        QVERIFY2(warnings.filter(QStringLiteral("parse")).isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+        QCOMPARE(plain.font().family(), family);
+        QCOMPARE(plain.font().pointSize(), 12);
+        QCOMPARE(copyright.font().pointSize(), 10);
+        QCOMPARE(copyright.font().family(), QStringLiteral("Verdana"));
+        QCOMPARE(help.font().pixelSize(), helpPixels);
     }
 
     void resourceTree_data()
