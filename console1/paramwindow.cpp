@@ -246,14 +246,8 @@ void ParamWindow::timerEvent(QTimerEvent *event)
 
 void ParamWindow::openPort()
 {
-    QSerialPort *port = worker_->serialPort();
-    port->setPortName(portName_);
-    port->setBaudRate(QSerialPort::Baud115200, QSerialPort::AllDirections);
-    port->setDataBits(QSerialPort::Data8);
-    port->setParity(QSerialPort::NoParity);
-    port->setStopBits(QSerialPort::OneStop);
-    port->setFlowControl(QSerialPort::NoFlowControl);
-    port->open(QIODevice::ReadWrite);  // a port that does not open shows as no answers
+    worker_->setLinkPort(portName_);
+    worker_->serialPort()->open(QIODevice::ReadWrite);  // a port that does not open shows as no answers
     send(MonitorSwitch, QByteArray(1, '\x01'));
     send(SystemCommand, QByteArray("\x04\x01", 2));
     emit ui->pushButton_read_all->clicked(false);

@@ -163,12 +163,7 @@ void ConnectSerial::scanTick()
     while (!candidatePorts_.isEmpty()) {
         const PortCandidate next = candidatePorts_.takeFirst();
         emit connect_state_singale(QStringLiteral("Connect_Port"), next.name);
-        port->setPortName(next.name);
-        port->setBaudRate(QSerialPort::Baud115200, QSerialPort::AllDirections);
-        port->setDataBits(QSerialPort::Data8);
-        port->setParity(QSerialPort::NoParity);
-        port->setStopBits(QSerialPort::OneStop);
-        port->setFlowControl(QSerialPort::NoFlowControl);
+        worker_->setLinkPort(next.name);
         if (port->open(QIODevice::ReadWrite)) {
             killTimerId(scanTimer_);
             const quint8 probe = 0xF1;

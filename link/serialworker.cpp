@@ -41,6 +41,16 @@ SerialWorker::~SerialWorker()
     delete serialPort_;
 }
 
+void SerialWorker::setLinkPort(const QString &name)
+{
+    serialPort_->setPortName(name);
+    serialPort_->setBaudRate(QSerialPort::Baud115200, QSerialPort::AllDirections);
+    serialPort_->setDataBits(QSerialPort::Data8);
+    serialPort_->setParity(QSerialPort::NoParity);
+    serialPort_->setStopBits(QSerialPort::OneStop);
+    serialPort_->setFlowControl(QSerialPort::NoFlowControl);
+}
+
 bool SerialWorker::sendRequest(quint8 func, quint16 length, const quint8 *payload)
 {
     if (func >= kFuncCount || length > kMaxRequestPayload || (length && !payload))

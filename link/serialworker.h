@@ -42,6 +42,9 @@ public:
     bool hasWork() const;
 
     QSerialPort *serialPort() const { return serialPort_; }
+    // Points the port at name with the link settings: 115200 baud both ways,
+    // 8 data bits, no parity, one stop bit, no flow control. The owner opens it.
+    void setLinkPort(const QString &name);
     kivo::PayloadQueue &rxPayload() { return rxPayload_; }
 
     // Bytes as one read from the port delivers them (receiveData calls it).
