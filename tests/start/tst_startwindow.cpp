@@ -253,6 +253,15 @@ private slots:
         QCOMPARE(w.pos(), start + QPoint(40, 25));
     }
 
+    void minimiseButtonMinimises()
+    {
+        StartWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTest::mouseClick(w.findChild<QPushButton *>("pushButton_min"), Qt::LeftButton);
+        QTRY_VERIFY(w.windowState() & Qt::WindowMinimized);
+    }
+
     void closeButtonEndsTheApplicationDuringAScan()
     {
         sim::SimConfig cfg;
