@@ -1,0 +1,53 @@
+#include "bootmessages.h"
+
+#include "bootimage.h"
+
+#include <QtGlobal>
+
+namespace boot {
+
+const char *const kErrorWrongKivoType = "Error_WrongKivoType";
+const char *const kErrorCannotGetVersion = "Error_CannotGetVersion";
+const char *const kErrorCannotGetRelease = "Error_CannotGetRelease";
+const char *const kErrorCannotGetMd5 = "Error_CannotGetMd5";
+const char *const kErrorNoSuchFirmware = "Error_NoSuchFirmware";
+const char *const kErrorMd5CheckFail = "Error_Md5CheckFail";
+const char *const kErrorCannotGetFirmware = "Error_CannotGetFirmware";
+const char *const kErrorLoaderSilent = "Error_LoaderSilent";
+
+namespace {
+
+const ErrorMessage kMessages[] = {
+    {"Error_WrongKivoType", QT_TRANSLATE_NOOP("BootWindow", "Wrong KIVO Type!"),
+     QT_TRANSLATE_NOOP("BootWindow", "Wrong KIVO Type.")},
+    {"Error_CannotGetVersion", QT_TRANSLATE_NOOP("BootWindow", "Connection Error1"),
+     QT_TRANSLATE_NOOP("BootWindow", "Can not connect to the server(1).")},
+    {"Error_CannotGetRelease", QT_TRANSLATE_NOOP("BootWindow", "Connection Error2"),
+     QT_TRANSLATE_NOOP("BootWindow", "Can not connect to the server(2).")},
+    {"Error_CannotGetMd5", QT_TRANSLATE_NOOP("BootWindow", "Connection Error3"),
+     QT_TRANSLATE_NOOP("BootWindow", "Can not connect to the server(3).")},
+    {"Error_NoSuchFirmware", QT_TRANSLATE_NOOP("BootWindow", "No Such Firmware"),
+     QT_TRANSLATE_NOOP("BootWindow", "The desired firmware is not accessible.")},
+    {"Error_Md5CheckFail", QT_TRANSLATE_NOOP("BootWindow", "Md5 Checking failure"),
+     QT_TRANSLATE_NOOP("BootWindow", "Md5 Checking failure.")},
+    {"Error_CannotGetFirmware", QT_TRANSLATE_NOOP("BootWindow", "Connection Error4"),
+     QT_TRANSLATE_NOOP("BootWindow", "Can not download the firmware from the server(4).")},
+    {"Error_ImageTooLarge", QT_TRANSLATE_NOOP("BootWindow", "Firmware Too Large"),
+     QT_TRANSLATE_NOOP("BootWindow", "The firmware does not fit the upgrade buffer. Nothing was sent to the device.")},
+    {"Error_ImageDamaged", QT_TRANSLATE_NOOP("BootWindow", "Damaged Firmware"),
+     QT_TRANSLATE_NOOP("BootWindow", "The firmware image is damaged. Nothing was sent to the device.")},
+    {"Error_LoaderSilent", QT_TRANSLATE_NOOP("BootWindow", "Device Not Responding"),
+     QT_TRANSLATE_NOOP("BootWindow", "The device stopped answering during the upgrade. Power it off and on, then try again.")},
+};
+
+} // namespace
+
+const ErrorMessage *errorMessage(const QString &key)
+{
+    for (const ErrorMessage &m : kMessages)
+        if (key == QLatin1String(m.key))
+            return &m;
+    return nullptr;
+}
+
+} // namespace boot
