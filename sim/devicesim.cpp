@@ -112,6 +112,12 @@ void DeviceSim::onBytes(const QByteArray &bytes)
     raw_.append(bytes);
     trimOldestHalf(raw_, kMaxRecordedBytes);
     personality_->handleBytes(bytes);
+    if (personality_->rawMode()) {
+        // A boot loader in its transfer speaks bytes, not frames: image data
+        // must never be taken for a probe.
+        receiver_.reset();
+        return;
+    }
     for (const char c : bytes) {
         const quint8 b = quint8(c);
         if (receiver_.push(b))

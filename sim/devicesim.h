@@ -43,6 +43,17 @@ struct SimConfig {
     QString nvFile;                 // non-volatile copy of the parameter block (empty: memory only)
     int monitorHz = 50;             // monitor stream rate while switched on
     int calibrationDelayMs = 2000;  // time until the 0x68 result after a calibration start
+
+    // Boot loaders: the board-information record they answer 0x06 with, and
+    // the transfer's observation point and faults.
+    int loaderType = -1;              // record type code; -1: 0x12 for a gimbal, 0x51 for the Dovad
+    quint8 loaderVariant = 1;         // record offset 7 (compact models: 1 or 7)
+    quint8 loaderImu = 0x31;          // record offset 38 while the IMU board answers
+    quint8 loaderModules = 0x3E;      // boards that answer: bit 1 camera, 2 IMU, 3 pitch, 4 roll, 5 yaw
+    quint32 loaderVersion = 1002003;  // 1.2.3
+    QString loaderOut;                // file receiving the sections and the final word, as received
+    int loaderBadBlock = 0;           // > 0: block N (counted from 1) is refused once as if its check failed
+    int loaderSilentAfter = 0;        // > 0: the loader says nothing more after block N
 };
 
 class DeviceSim : public QObject
@@ -106,6 +117,11 @@ public:
     void sendFrame(quint8 kind, quint8 func, const QByteArray &payload);
     // Raw bytes; singleWrite puts them on the wire in one write.
     void writeRaw(const QByteArray &bytes, bool singleWrite = false);
+
+    // The personality playing the device (the boot loaders' observation point).
+    PersonalityHandler *personality() const { return personality_.get(); }
+    // State of the frame receiver (0: between frames).
+    int receiverState() const { return receiver_.state(); }
 
 signals:
     void frameReceived(quint8 kind, quint8 func, QByteArray payload);

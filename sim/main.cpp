@@ -91,6 +91,35 @@ int main(int argc, char *argv[])
                                         QStringLiteral("Bytes written before each probe answer."),
                                         QStringLiteral("HEX"));
     parser.addOptions({kindOpt, linkOpt, lineRateOpt, nvOpt, hzOpt, silentOpt, wrongOpt, garbageOpt});
+    // Boot loaders: the record they identify with, where the received image
+    // goes, and their faults.
+    const QCommandLineOption loaderTypeOpt(QStringLiteral("loader-type"),
+                                           QStringLiteral("Loader: hardware type code in the record (hex)."),
+                                           QStringLiteral("HEX"));
+    const QCommandLineOption loaderVariantOpt(QStringLiteral("loader-variant"),
+                                              QStringLiteral("Loader: variant code (1 or 7 for compact models)."),
+                                              QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption loaderImuOpt(QStringLiteral("loader-imu"),
+                                          QStringLiteral("Loader: IMU board code (hex, default 31)."),
+                                          QStringLiteral("HEX"), QStringLiteral("31"));
+    const QCommandLineOption loaderModulesOpt(QStringLiteral("loader-modules"),
+                                              QStringLiteral("Loader: boards that answer, bits 1-5 camera, IMU, "
+                                                             "pitch, roll, yaw (hex, default 3E)."),
+                                              QStringLiteral("HEX"), QStringLiteral("3E"));
+    const QCommandLineOption loaderVersionOpt(QStringLiteral("loader-version"),
+                                              QStringLiteral("Loader: firmware version as MAJOR.MINOR.PATCH."),
+                                              QStringLiteral("V"), QStringLiteral("1.2.3"));
+    const QCommandLineOption loaderOutOpt(QStringLiteral("loader-out"),
+                                          QStringLiteral("Loader: write the received sections and final word here."),
+                                          QStringLiteral("FILE"));
+    const QCommandLineOption badBlockOpt(QStringLiteral("bad-block"),
+                                         QStringLiteral("Loader: refuse block N once as if its check failed."),
+                                         QStringLiteral("N"));
+    const QCommandLineOption silentAfterOpt(QStringLiteral("silent-after-block"),
+                                            QStringLiteral("Loader: say nothing more after block N."),
+                                            QStringLiteral("N"));
+    parser.addOptions({loaderTypeOpt, loaderVariantOpt, loaderImuOpt, loaderModulesOpt, loaderVersionOpt,
+                       loaderOutOpt, badBlockOpt, silentAfterOpt});
     parser.process(app);
 
     sim::SimConfig cfg;
@@ -126,6 +155,40 @@ int main(int argc, char *argv[])
             return fail(QStringLiteral("--garbage wants hex bytes, e.g. 01ffaa"));
         cfg.garbageBefore = QByteArray::fromHex(hex.toLatin1());
     }
+
+    auto hexByte = [&](const QCommandLineOption &opt, int *out) {
+        QString v = parser.value(opt);
+        if (v.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+            v = v.mid(2);
+        bool good = false;
+        const uint b = v.toUInt(&good, 16);
+        if (!good || b > 0xFF)
+            return false;
+        *out = int(b);
+        return true;
+    };
+    int byte = 0;
+    if (parser.isSet(loaderTypeOpt)) {
+        if (!hexByte(loaderTypeOpt, &byte))
+            return fail(QStringLiteral("--loader-type wants one hex byte, e.g. 21"));
+        cfg.loaderType = byte;
+    }
+    if (!hexByte(loaderImuOpt, &byte))
+        return fail(QStringLiteral("--loader-imu wants one hex byte"));
+    cfg.loaderImu = quint8(byte);
+    if (!hexByte(loaderModulesOpt, &byte))
+        return fail(QStringLiteral("--loader-modules wants one hex byte"));
+    cfg.loaderModules = quint8(byte);
+    cfg.loaderVariant = quint8(parser.value(loaderVariantOpt).toUInt());
+    {
+        const QStringList v = parser.value(loaderVersionOpt).split(QLatin1Char('.'));
+        if (v.size() != 3)
+            return fail(QStringLiteral("--loader-version wants MAJOR.MINOR.PATCH"));
+        cfg.loaderVersion = v[0].toUInt() * 1000000u + v[1].toUInt() * 1000u + v[2].toUInt();
+    }
+    cfg.loaderOut = parser.value(loaderOutOpt);
+    cfg.loaderBadBlock = parser.value(badBlockOpt).toInt();
+    cfg.loaderSilentAfter = parser.value(silentAfterOpt).toInt();
 
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
         return fail(QStringLiteral("socketpair failed"));

@@ -16,6 +16,7 @@ PersonalityHandler::~PersonalityHandler() = default;
 void PersonalityHandler::handleFrame(const DeviceSim::Frame &) {}
 void PersonalityHandler::handleBytes(const QByteArray &) {}
 void PersonalityHandler::linkReset() {}
+bool PersonalityHandler::rawMode() const { return false; }
 ParamMemory *PersonalityHandler::memory() { return nullptr; }
 bool PersonalityHandler::monitorOn() const { return false; }
 QByteArray PersonalityHandler::infoRecord() const { return {}; }
@@ -40,11 +41,11 @@ std::unique_ptr<PersonalityHandler> makePersonality(DeviceSim &device, const Sim
     case Personality::Gen2Gimbal:
         return std::make_unique<Gen2Gimbal>(device, cfg);
     case Personality::LoaderCurrent:
-        return std::make_unique<BootLoader>(device, BootLoader::Variant::Current);
+        return std::make_unique<BootLoader>(device, BootLoader::Variant::Current, cfg);
     case Personality::LoaderDovad:
-        return std::make_unique<BootLoader>(device, BootLoader::Variant::Dovad);
+        return std::make_unique<BootLoader>(device, BootLoader::Variant::Dovad, cfg);
     case Personality::LoaderOld:
-        return std::make_unique<BootLoader>(device, BootLoader::Variant::Old);
+        return std::make_unique<BootLoader>(device, BootLoader::Variant::Old, cfg);
     }
     return std::make_unique<Gen1Gimbal>(device, cfg);
 }

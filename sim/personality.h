@@ -32,6 +32,9 @@ public:
     virtual void handleBytes(const QByteArray &bytes);
     // The other end opened or closed the port.
     virtual void linkReset();
+    // True while the device speaks an unframed byte protocol: DeviceSim then
+    // looks for no frames in what it receives.
+    virtual bool rawMode() const;
 
     virtual ParamMemory *memory();
     virtual bool monitorOn() const;

@@ -1,0 +1,429 @@
+// The upgrade worker in its thread against the simulated boot loaders on a
+// pseudo-terminal and the simulated update server on 127.0.0.1: the whole run
+// for each loader generation, the resend, the server's faults and a silent
+// loader; and, against a hand-played loader on a bare pty, the byte-exact
+// details.
+
+#include "bootloader.h"
+#include "devicesim.h"
+#include "firmwareimage.h"
+#include "linkframe.h"
+#include "ptypair.h"
+#include "updateserver.h"
+#include "upgraderig.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+using sim::BootLoader;
+using sim::DeviceSim;
+using sim::UpdateServer;
+
+namespace {
+
+const QList<sim::SectionSpec> kSections = {{0, 2}, {2, 3}};
+
+sim::Personality personalityOf(const QString &family)
+{
+    if (family == QLatin1String("Dovad"))
+        return sim::Personality::LoaderDovad;
+    if (family == QLatin1String("KIVO_Old"))
+        return sim::Personality::LoaderOld;
+    return sim::Personality::LoaderCurrent;
+}
+
+BootLoader::Variant variantOf(const QString &family)
+{
+    if (family == QLatin1String("Dovad"))
+        return BootLoader::Variant::Dovad;
+    if (family == QLatin1String("KIVO_Old"))
+        return BootLoader::Variant::Old;
+    return BootLoader::Variant::Current;
+}
+
+// A loader on a pty and a server with one image for its hardware type.
+struct Bench {
+    Bench(const QString &family, const QString &hwType, sim::SimConfig cfg = {},
+          const QList<sim::SectionSpec> &sections = kSections)
+        : family(family), sections(sections)
+    {
+        cfg.personality = personalityOf(family);
+        device.reset(new DeviceSim(cfg));
+        ok = device->start() && server.listen();
+        image = sim::makeFirmwareImage(sections, 7, QByteArray("FINW"));
+        server.setFirmware(hwType, {QStringLiteral("2.0.1"), QStringLiteral("Note in English"),
+                                    QStringLiteral("中文说明"), image});
+    }
+    BootLoader *loader() const { return static_cast<BootLoader *>(device->personality()); }
+    QByteArray record() const { return BootLoader::makeRecord(variantOf(family), device->config()); }
+
+    QString family;
+    QList<sim::SectionSpec> sections;
+    std::unique_ptr<DeviceSim> device;
+    UpdateServer server;
+    QByteArray image;
+    bool ok = false;
+};
+
+QByteArray record100(quint8 type, quint32 version)
+{
+    QByteArray r(100, '\0');
+    for (int i = 0; i < 100; ++i)
+        r[i] = char(i + 1);
+    r[6] = char(type);
+    r[7] = 1;
+    r[22] = 1;
+    r[38] = 0;
+    r[54] = 0;
+    r[70] = 5;
+    r[86] = 0;
+    qToLittleEndian(version, reinterpret_cast<uchar *>(r.data()) + 96);
+    return r;
+}
+
+} // namespace
+
+class TestBootWorker : public QObject
+{
+    Q_OBJECT
+private slots:
+    void identificationOverManyReads_data();
+    void identificationOverManyReads();
+    void unknownTypeCode();
+    void wholeRun_data();
+    void wholeRun();
+    void forcedResendIsTheSameBlock();
+    void serverFaults_data();
+    void serverFaults();
+    void serverThatNeverAnswers();
+    void damagedImageSendsNothing();
+    void silentLoaderRealTime();
+    void silentLoaderExactClock();
+    void handPlayedLoader();
+    void portThatDoesNotOpen();
+};
+
+void TestBootWorker::identificationOverManyReads_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<QString>("hwType");
+    QTest::addColumn<quint32>("version");
+    QTest::addColumn<int>("boards");
+    QTest::newRow("gimbal") << "KIVO" << record100(0x21, 2005017) << "KIVO_Zen" << quint32(2005017) << 0x13;
+    QTest::newRow("old gimbal") << "KIVO_Old" << record100(0x12, 1000000) << "KIVO_Fern2" << quint32(1000000) << 0x13;
+    QByteArray dovad(20, '\0');
+    dovad[6] = char(0x51);
+    dovad[16] = char(0x04);
+    dovad[17] = char(0x03);
+    dovad[18] = char(0x02);
+    dovad[19] = char(0x01);
+    QTest::newRow("dovad") << "Dovad" << dovad << "Thumb_Orb" << quint32(0x01020304) << 0;
+}
+
+void TestBootWorker::identificationOverManyReads()
+{
+    QFETCH(QString, family);
+    QFETCH(QByteArray, record);
+    QFETCH(QString, hwType);
+    QFETCH(quint32, version);
+    QFETCH(int, boards);
+    PtyPair pty;
+    UpdateServer server;
+    QVERIFY(pty.isValid() && server.listen());
+    server.setFirmware(hwType, {QStringLiteral("9.9.9"), QStringLiteral("en note"), QStringLiteral("zh"), {}});
+    WorkerRig rig(family, server.baseUrl());
+    rig.open(pty.slavePath());
+    QCOMPARE(pty.readExactly(1), QByteArray(1, '\x06'));
+    // The lead byte and the record, a few bytes at a time.
+    const QByteArray answer = QByteArray(1, '\x33') + record;
+    for (int i = 0; i < answer.size(); i += 7) {
+        pty.write(answer.mid(i, 7));
+        QTest::qWait(15);
+    }
+    QTRY_COMPARE(rig.rec.hwType, hwType);
+    QCOMPARE(rig.rec.version, version);
+    if (family != QLatin1String("Dovad"))
+        QCOMPARE(rig.rec.boards, boards);
+    QTRY_VERIFY(rig.rec.has(ServerConnected));
+    QCOMPARE(rig.rec.newest, QStringLiteral("9.9.9"));
+    QCOMPARE(rig.rec.note, QStringLiteral("en note"));
+    QCOMPARE(server.requests(), (QStringList{QStringLiteral("get_newest_version?ht=") + hwType,
+                                             QStringLiteral("get_release_note?ht=") + hwType + QStringLiteral("&lan=en")}));
+    QVERIFY(!rig.rec.has(UpgradeError));
+}
+
+void TestBootWorker::unknownTypeCode()
+{
+    sim::SimConfig cfg;
+    cfg.loaderType = 0x99;
+    Bench bench(QStringLiteral("KIVO"), QStringLiteral("KIVO_Fern2"), cfg);
+    QVERIFY(bench.ok);
+    WorkerRig rig(QStringLiteral("KIVO"), bench.server.baseUrl());
+    rig.open(bench.device->portPath());
+    QTRY_VERIFY(rig.rec.has(UpgradeError, QStringLiteral("Error_WrongKivoType")));
+    QTest::qWait(200);
+    QVERIFY(bench.server.requests().isEmpty());
+    QVERIFY(rig.rec.hwType.isEmpty());
+    QCOMPARE(rig.worker->serialState(), int(BootWorker::ReadingBoardInfo));
+}
+
+void TestBootWorker::wholeRun_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QString>("hwType");
+    QTest::newRow("current loader") << "KIVO" << "KIVO_Fern2";
+    QTest::newRow("hand controller") << "Dovad" << "Thumb_Orb";
+    QTest::newRow("old loader") << "KIVO_Old" << "KIVO_Fern2";
+}
+
+void TestBootWorker::wholeRun()
+{
+    QFETCH(QString, family);
+    QFETCH(QString, hwType);
+    Bench bench(family, hwType);
+    QVERIFY(bench.ok);
+    WorkerRig rig(family, bench.server.baseUrl());
+    rig.open(bench.device->portPath());
+    QTRY_VERIFY(rig.rec.has(ServerConnected));
+    QCOMPARE(rig.rec.hwType, hwType);
+    QCOMPARE(rig.rec.version, 1002003u);
+    QCOMPARE(rig.rec.newest, QStringLiteral("2.0.1"));
+    rig.startUpgrade();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.rec.has(UpgradeComplete) || rig.rec.has(UpgradeError), 20000);
+    QVERIFY2(!rig.rec.has(UpgradeError), qPrintable(rig.rec.texts(UpgradeError).join(',')));
+    QTRY_VERIFY(bench.loader()->complete());
+    // What the loader received is the image's sections and its final word.
+    QCOMPARE(bench.loader()->received(), sim::loaderStream(bench.sections, bench.image));
+    // The server was asked with the record as upper-case hex.
+    const QString info = QString::fromLatin1(bench.record().toHex().toUpper());
+    QCOMPARE(info.size(), family == QLatin1String("Dovad") ? 40 : 200);
+    QVERIFY(bench.server.requests().contains(QStringLiteral("get_md5?ht=%1&info=%2").arg(hwType, info)));
+    QVERIFY(bench.server.requests().contains(QStringLiteral("download_firmware?ht=%1&info=%2").arg(hwType, info)));
+    // Reports: loading from 0, transfer from 0 to 100, one step per block.
+    const QStringList load = rig.rec.texts(LoadProgress);
+    QCOMPARE(load.first(), QStringLiteral("0"));
+    QCOMPARE(load.last(), QStringLiteral("100"));
+    const QStringList upgrade = rig.rec.texts(UpgradeProgress);
+    // 2 + 4098 + 2 + 6144 bytes in all; after each of the five blocks:
+    QCOMPARE(upgrade, (QStringList{"0", "20", "40", "60", "80", "100"}));
+    QCOMPARE(rig.rec.reports.last().first, int(UpgradeComplete));
+    if (family == QLatin1String("KIVO_Old")) {
+        // The old loader's end: 0xAA and the final word, no acknowledgement awaited.
+        QVERIFY(bench.device->rawReceived().endsWith(QByteArray("\xAA", 1) + "FINW"));
+    } else {
+        QVERIFY(bench.device->rawReceived().endsWith(QByteArray("\x08", 1) + "FINW"));
+    }
+}
+
+void TestBootWorker::forcedResendIsTheSameBlock()
+{
+    sim::SimConfig cfg;
+    cfg.loaderBadBlock = 4;  // the second block of section 2
+    Bench bench(QStringLiteral("KIVO"), QStringLiteral("KIVO_Fern2"), cfg);
+    QVERIFY(bench.ok);
+    WorkerRig rig(QStringLiteral("KIVO"), bench.server.baseUrl());
+    rig.open(bench.device->portPath());
+    QTRY_VERIFY(rig.rec.has(ServerConnected));
+    rig.startUpgrade();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.rec.has(UpgradeComplete) || rig.rec.has(UpgradeError), 20000);
+    QVERIFY(!rig.rec.has(UpgradeError));
+    const QList<QByteArray> attempts = bench.loader()->badBlockAttempts();
+    QCOMPARE(attempts.size(), 2);
+    QCOMPARE(attempts[0].size(), 2049);
+    QCOMPARE(attempts[1], attempts[0]);
+    // Block 4 is section 2's second block: image offset 1024 + 2 * 2048 + 2048.
+    const QByteArray data = bench.image.mid(1024 + 3 * 2048, 2048);
+    QCOMPARE(attempts[0].left(2048), data);
+    QCOMPARE(quint8(attempts[0][2048]),
+             quint8(linkChecksum(reinterpret_cast<const quint8 *>(data.constData()), 2048) & 0xFF));
+    QCOMPARE(bench.loader()->received(), sim::loaderStream(bench.sections, bench.image));
+    // The resend moved no progress: still one step per block.
+    QCOMPARE(rig.rec.texts(UpgradeProgress), (QStringList{"0", "20", "40", "60", "80", "100"}));
+}
+
+void TestBootWorker::serverFaults_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("afterUpgrade");
+    QTest::addColumn<QString>("key");
+    using F = UpdateServer::Fault;
+    QTest::newRow("refused") << int(F::Refuse) << "" << false << "Error_CannotGetVersion";
+    QTest::newRow("version 404") << int(F::NotFound) << "get_newest_version" << false << "Error_CannotGetVersion";
+    QTest::newRow("note 500") << int(F::ServerError) << "get_release_note" << false << "Error_CannotGetRelease";
+    QTest::newRow("md5 404") << int(F::NotFound) << "get_md5" << true << "Error_CannotGetMd5";
+    QTest::newRow("no firmware") << int(F::NoFirmware) << "" << true << "Error_NoSuchFirmware";
+    QTest::newRow("wrong digest") << int(F::WrongDigest) << "" << true << "Error_Md5CheckFail";
+    QTest::newRow("download 500") << int(F::ServerError) << "download_firmware" << true << "Error_CannotGetFirmware";
+    QTest::newRow("oversize") << int(F::Oversize) << "" << true << "Error_ImageTooLarge";
+}
+
+void TestBootWorker::serverFaults()
+{
+    QFETCH(int, fault);
+    QFETCH(QString, path);
+    QFETCH(bool, afterUpgrade);
+    QFETCH(QString, key);
+    Bench bench(QStringLiteral("KIVO"), QStringLiteral("KIVO_Fern2"));
+    QVERIFY(bench.ok);
+    if (!afterUpgrade)
+        bench.server.setFault(UpdateServer::Fault(fault), path);
+    WorkerRig rig(QStringLiteral("KIVO"), bench.server.baseUrl());
+    rig.open(bench.device->portPath());
+    if (afterUpgrade) {
+        QTRY_VERIFY(rig.rec.has(ServerConnected));
+        bench.server.setFault(UpdateServer::Fault(fault), path);
+        rig.startUpgrade();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(rig.rec.has(UpgradeError), 10000);
+    QCOMPARE(rig.rec.texts(UpgradeError), QStringList{key});
+    QTest::qWait(100);
+    // Nothing reached the loader beyond the identification, and the chain stopped.
+    QVERIFY(bench.loader()->received().isEmpty());
+    QVERIFY(!rig.rec.has(UpgradeProgress));
+    QCOMPARE(rig.rec.has(ServerConnected), afterUpgrade);
+}
+
+void TestBootWorker::serverThatNeverAnswers()
+{
+    // Every request has a transfer time-out that ends in the request's own key.
+    for (const char *path : {"get_newest_version", "get_md5", "download_firmware"}) {
+        Bench bench(QStringLiteral("KIVO"), QStringLiteral("KIVO_Fern2"));
+        QVERIFY(bench.ok);
+        const bool early = qstrcmp(path, "get_newest_version") == 0;
+        if (early)
+            bench.server.setFault(UpdateServer::Fault::Stall, QString::fromLatin1(path));
+        WorkerRig rig(QStringLiteral("KIVO"), bench.server.baseUrl(),
+                      [](BootWorker *w) { w->setNetworkTimeoutMs(400); });
+        rig.open(bench.device->portPath());
+        if (!early) {
+            QTRY_VERIFY(rig.rec.has(ServerConnected));
+            bench.server.setFault(UpdateServer::Fault::Stall, QString::fromLatin1(path));
+            rig.startUpgrade();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(rig.rec.has(UpgradeError), 5000);
+        const QString expected = early ? QStringLiteral("Error_CannotGetVersion")
+                                 : qstrcmp(path, "get_md5") == 0 ? QStringLiteral("Error_CannotGetMd5")
+                                                                 : QStringLiteral("Error_CannotGetFirmware");
+        QCOMPARE(rig.rec.texts(UpgradeError), QStringList{expected});
+    }
+    // The default is generous.
+    QVERIFY(BootWorker::kNetworkTimeoutMs >= 20000);
+}
+
+void TestBootWorker::damagedImageSendsNothing()
+{
+    Bench bench(QStringLiteral("KIVO"), QStringLiteral("KIVO_Fern2"));
+    QVERIFY(bench.ok);
+    // Section 2 points past the end of the body.
+    QByteArray bad = bench.image;
+    bad[256 + 20 + 5] = char(200);
+    bench.server.setFirmware(QStringLiteral("KIVO_Fern2"), {QStringLiteral("2.0.1"), QString(), QString(), bad});
+    WorkerRig rig(QStringLiteral("KIVO"), bench.server.baseUrl());
+    rig.open(bench.device->portPath());
+    QTRY_VERIFY(rig.rec.has(ServerConnected));
+    rig.startUpgrade();
+    QTRY_VERIFY(rig.rec.has(UpgradeError));
+    QCOMPARE(rig.rec.texts(UpgradeError), QStringList{QStringLiteral("Error_ImageDamaged")});
+    QTest::qWait(100);
+    QVERIFY(bench.loader()->received().isEmpty());
+    QVERIFY(!rig.rec.has(UpgradeProgress));
+}
+
+void TestBootWorker::silentLoaderRealTime()
+{
+    sim::SimConfig cfg;
+    cfg.loaderSilentAfter = 2;
+    Bench bench(QStringLiteral("KIVO"), QStringLiteral("KIVO_Fern2"), cfg);
+    QVERIFY(bench.ok);
+    WorkerRig rig(QStringLiteral("KIVO"), bench.server.baseUrl(), [](BootWorker *w) { w->setLoaderSilenceMs(600); });
+    rig.open(bench.device->portPath());
+    QTRY_VERIFY(rig.rec.has(ServerConnected));
+    rig.startUpgrade();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.rec.has(UpgradeError), 10000);
+    QCOMPARE(rig.rec.texts(UpgradeError), QStringList{QStringLiteral("Error_LoaderSilent")});
+    QCOMPARE(rig.rec.texts(UpgradeProgress), (QStringList{"0", "20", "40"}));
+    QVERIFY(!rig.rec.has(UpgradeComplete));
+    QVERIFY(BootWorker::kLoaderSilenceMs >= 20 * 180);  // many times a block's line time
+}
+
+void TestBootWorker::silentLoaderExactClock()
+{
+    sim::SimConfig cfg;
+    cfg.loaderSilentAfter = 1;
+    Bench bench(QStringLiteral("KIVO"), QStringLiteral("KIVO_Fern2"), cfg);
+    QVERIFY(bench.ok);
+    SharedClock clock;
+    WorkerRig rig(QStringLiteral("KIVO"), bench.server.baseUrl(), [&](BootWorker *w) { w->setClock(clock.fn()); });
+    rig.open(bench.device->portPath());
+    QTRY_VERIFY(rig.rec.has(ServerConnected));
+    // Identification waits for ever, whatever the clock says.
+    clock.now += 60000;
+    rig.startUpgrade();
+    QTRY_VERIFY(bench.loader()->blocksAccepted() == 1);
+    QTest::qWait(300);  // the block's last chunk is out; the loader says nothing more
+    clock.now += BootWorker::kLoaderSilenceMs - 1;
+    QTest::qWait(4 * BootWorker::kWatchdogMs);
+    QVERIFY(!rig.rec.has(UpgradeError));
+    clock.now += 1;
+    QTRY_VERIFY_WITH_TIMEOUT(rig.rec.has(UpgradeError, QStringLiteral("Error_LoaderSilent")), 2000);
+}
+
+void TestBootWorker::handPlayedLoader()
+{
+    // Two sections of one block each; the loader asks for one block too many,
+    // then asks for a resend.
+    const QList<sim::SectionSpec> sections = {{1, 1}, {4, 1}};
+    const QByteArray image = sim::makeFirmwareImage(sections, 3, QByteArray("ABCD"));
+    PtyPair pty;
+    UpdateServer server;
+    QVERIFY(pty.isValid() && server.listen());
+    server.setFirmware(QStringLiteral("KIVO_Orb"), {QStringLiteral("3"), QString(), QString(), image});
+    WorkerRig rig(QStringLiteral("KIVO"), server.baseUrl());
+    rig.open(pty.slavePath());
+    QCOMPARE(pty.readExactly(1), QByteArray(1, '\x06'));
+    pty.write(QByteArray(1, '\0') + record100(0x51, 1));
+    QTRY_VERIFY(rig.rec.has(ServerConnected));
+    rig.startUpgrade();
+    QCOMPARE(pty.readExactly(1, 5000), QByteArray(1, '\x01'));  // section 1
+    pty.write(QByteArray(1, '\x42'));                             // any acknowledgement
+    QCOMPARE(pty.readExactly(1), QByteArray(1, '\x01'));          // one block
+    pty.write(QByteArray(1, '\x09'));
+    const QByteArray first = pty.readExactly(2049, 3000);
+    QCOMPARE(first.left(2048), image.mid(1024, 2048));
+    pty.write(QByteArray(1, '\x09'));  // one block too many
+    QCOMPARE(pty.read(300), QByteArray());
+    pty.write(QByteArray(1, '\x0A'));  // the block was bad
+    QCOMPARE(pty.readExactly(2049, 3000), first);
+    QCOMPARE(rig.rec.texts(UpgradeProgress), (QStringList{"0", "50"}));
+    pty.write(QByteArray(1, '\x07'));
+    QCOMPARE(pty.readExactly(1), QByteArray(1, '\x04'));  // section 4
+    pty.write(QByteArray(1, '\x00'));
+    QCOMPARE(pty.readExactly(1), QByteArray(1, '\x01'));
+    pty.write(QByteArray(1, '\x09'));
+    QCOMPARE(pty.readExactly(2049, 3000).left(2048), image.mid(1024 + 2048, 2048));
+    pty.write(QByteArray(1, '\x09'));  // asked for past the end of the sequence
+    QCOMPARE(pty.read(300), QByteArray());
+    pty.write(QByteArray(1, '\x07'));
+    QCOMPARE(pty.readExactly(1), QByteArray(1, '\x08'));
+    pty.write(QByteArray(1, '\x09'));
+    QCOMPARE(pty.readExactly(4), QByteArray("ABCD"));
+    QVERIFY(!rig.rec.has(UpgradeComplete));
+    pty.write(QByteArray(1, '\x09'));
+    QTRY_VERIFY(rig.rec.has(UpgradeComplete));
+    QCOMPARE(rig.worker->serialState(), int(BootWorker::Idle));
+}
+
+void TestBootWorker::portThatDoesNotOpen()
+{
+    WorkerRig rig(QStringLiteral("KIVO"), QStringLiteral("http://127.0.0.1:9/"));
+    rig.open(QStringLiteral("/dev/no-such-port-kivo"));
+    QTest::qWait(200);
+    QVERIFY(rig.rec.reports.isEmpty());
+    QCOMPARE(rig.worker->serialState(), int(BootWorker::Idle));
+}
+
+QTEST_GUILESS_MAIN(TestBootWorker)
+#include "tst_bootworker.moc"
