@@ -391,4 +391,135 @@ All rights reserved.</source>
         <translation>在 %2 上找到 %1</translation>
     </message>
 </context>
+<context>
+    <name>BootWindow</name>
+    <message>
+        <source>KIVO Upgrade</source>
+        <translation>KIVO 固件升级</translation>
+    </message>
+    <message>
+        <source>The current version:</source>
+        <translation>当前版本:</translation>
+    </message>
+    <message>
+        <source>The latest version:</source>
+        <translation>最新版本:</translation>
+    </message>
+    <message>
+        <source>Upgrade</source>
+        <translation>升级</translation>
+    </message>
+    <message>
+        <source>Connecting server...</source>
+        <translation>正在连接服务器...</translation>
+    </message>
+    <message>
+        <source>Connect Success.</source>
+        <translation>连接成功。</translation>
+    </message>
+    <message>
+        <source>Loading Firmware...</source>
+        <translation>正在下载固件...</translation>
+    </message>
+    <message>
+        <source>Load Success.</source>
+        <translation>下载成功。</translation>
+    </message>
+    <message>
+        <source>Upgrading...</source>
+        <translation>正在升级...</translation>
+    </message>
+    <message>
+        <source>Firmware Upgrade Complete.</source>
+        <translation>固件升级完成。</translation>
+    </message>
+    <message>
+        <source>Power Off The Gimbal</source>
+        <translation>请关闭稳定器电源</translation>
+    </message>
+    <message>
+        <source>Please power off the gimbal first.</source>
+        <translation>请先关闭稳定器的电源。</translation>
+    </message>
+    <message>
+        <source>Wrong KIVO Type!</source>
+        <translation>KIVO 型号错误!</translation>
+    </message>
+    <message>
+        <source>Wrong KIVO Type.</source>
+        <translation>KIVO 型号错误。</translation>
+    </message>
+    <message>
+        <source>Connection Error1</source>
+        <translation>连接错误1</translation>
+    </message>
+    <message>
+        <source>Can not connect to the server(1).</source>
+        <translation>无法连接服务器(1)。</translation>
+    </message>
+    <message>
+        <source>Connection Error2</source>
+        <translation>连接错误2</translation>
+    </message>
+    <message>
+        <source>Can not connect to the server(2).</source>
+        <translation>无法连接服务器(2)。</translation>
+    </message>
+    <message>
+        <source>Connection Error3</source>
+        <translation>连接错误3</translation>
+    </message>
+    <message>
+        <source>Can not connect to the server(3).</source>
+        <translation>无法连接服务器(3)。</translation>
+    </message>
+    <message>
+        <source>No Such Firmware</source>
+        <translation>没有该固件</translation>
+    </message>
+    <message>
+        <source>The desired firmware is not accessible.</source>
+        <translation>无法获取所需的固件。</translation>
+    </message>
+    <message>
+        <source>Md5 Checking failure</source>
+        <translation>MD5 校验失败</translation>
+    </message>
+    <message>
+        <source>Md5 Checking failure.</source>
+        <translation>MD5 校验失败。</translation>
+    </message>
+    <message>
+        <source>Connection Error4</source>
+        <translation>连接错误4</translation>
+    </message>
+    <message>
+        <source>Can not download the firmware from the server(4).</source>
+        <translation>无法从服务器下载固件(4)。</translation>
+    </message>
+    <message>
+        <source>Firmware Too Large</source>
+        <translation>固件过大</translation>
+    </message>
+    <message>
+        <source>The firmware does not fit the upgrade buffer. Nothing was sent to the device.</source>
+        <translation>固件超出升级缓冲区的容量,未向设备发送任何数据。</translation>
+    </message>
+    <message>
+        <source>Damaged Firmware</source>
+        <translation>固件已损坏</translation>
+    </message>
+    <message>
+        <source>The firmware image is damaged. Nothing was sent to the device.</source>
+        <translation>固件映像已损坏,未向设备发送任何数据。</translation>
+    </message>
+    <message>
+        <source>Device Not Responding</source>
+        <translation>设备无响应</translation>
+    </message>
+    <message>
+        <source>The device stopped answering during the upgrade. Power it off and on, then try again.</source>
+        <translation>升级过程中设备停止了响应。请关闭设备电源再重新打开,然后重试。</translation>
+    </message>
+</context>
 </TS>

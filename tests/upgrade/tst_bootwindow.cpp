@@ -1,0 +1,271 @@
+// The upgrade window offscreen: its status line and progress for each report,
+// the module lines, the captions, the warning boxes and the close question;
+// and one whole upgrade clicked through against the simulated loader and
+// server.
+
+#include "bootloader.h"
+#include "bootmessages.h"
+#include "bootwindow.h"
+#include "bootworker.h"
+#include "devicesim.h"
+#include "firmwareimage.h"
+#include "modalanswer.h"
+#include "updateconfig.h"
+#include "updateserver.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTranslator>
+
+namespace {
+const QString kNoPort = QStringLiteral("/dev/no-such-port-kivo");
+
+QStringList lines(BootWindow &w)
+{
+    return w.findChild<QPlainTextEdit *>(QStringLiteral("plainTextEdit_release_note"))->toPlainText().split(QLatin1Char('\n'));
+}
+} // namespace
+
+class TestBootWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initialState();
+    void statusLine_data();
+    void statusLine();
+    void moduleLines();
+    void dovadCaption();
+    void versionText_data();
+    void versionText();
+    void warningBoxes_data();
+    void warningBoxes();
+    void closeQuestionCancel();
+    void everyBoxIsTranslated();
+    void wholeUpgradeClickedOnce();
+};
+
+void TestBootWindow::initialState()
+{
+    BootWindow w(kNoPort, QStringLiteral("KIVO"), 1);
+    QCOMPARE(w.findChild<QLabel *>(QStringLiteral("label_text"))->text(), QStringLiteral("Connecting server..."));
+    QVERIFY(!w.findChild<QPushButton *>(QStringLiteral("pushButton_upgrade"))->isEnabled());
+    QCOMPARE(w.findChild<QLabel *>(QStringLiteral("label_current_firmware"))->text(), QStringLiteral("- - -"));
+    QCOMPARE(w.findChild<QLabel *>(QStringLiteral("label_latest_firmware"))->text(), QStringLiteral("- - -"));
+    QCOMPARE(w.findChild<QLabel *>(QStringLiteral("label_software_name"))->text(), QStringLiteral("KIVO Upgrade"));
+    QCOMPARE(w.size(), QSize(535, 400));
+    QCOMPARE(w.findChild<QProgressBar *>(QStringLiteral("progressBar"))->value(), 0);
+}
+
+void TestBootWindow::statusLine_data()
+{
+    QTest::addColumn<QList<int>>("cmds");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("progress");
+    QTest::addColumn<bool>("upgradeEnabled");
+    QTest::newRow("server connected") << QList<int>{ServerConnected} << QStringList{""} << "Connect Success." << 0 << true;
+    QTest::newRow("loading") << QList<int>{LoadProgress} << QStringList{"37"} << "Loading Firmware..." << 37 << false;
+    QTest::newRow("loaded") << QList<int>{LoadProgress} << QStringList{"100"} << "Load Success." << 100 << false;
+    QTest::newRow("upgrading") << QList<int>{LoadProgress, UpgradeProgress} << QStringList{"100", "0"}
+                               << "Upgrading..." << 0 << false;
+    QTest::newRow("upgrade step keeps the text") << QList<int>{LoadProgress, UpgradeProgress, UpgradeProgress}
+                                                 << QStringList{"100", "0", "57"} << "Upgrading..." << 57 << false;
+    QTest::newRow("complete") << QList<int>{UpgradeProgress, UpgradeProgress, UpgradeComplete}
+                              << QStringList{"0", "100", ""} << "Firmware Upgrade Complete." << 100 << false;
+    QTest::newRow("not a number counts as 0") << QList<int>{LoadProgress} << QStringList{"x"} << "Loading Firmware..."
+                                              << 0 << false;
+    QTest::newRow("unknown key: no box") << QList<int>{ServerConnected, UpgradeError}
+                                         << QStringList{"", "Error_Whatever"} << "ERROR" << 0 << true;
+}
+
+void TestBootWindow::statusLine()
+{
+    QFETCH(QList<int>, cmds);
+    QFETCH(QStringList, texts);
+    QFETCH(QString, status);
+    QFETCH(int, progress);
+    QFETCH(bool, upgradeEnabled);
+    ModalAnswerer answerer;
+    BootWindow w(kNoPort, QStringLiteral("KIVO"), 1);
+    w.show();
+    for (int i = 0; i < cmds.size(); ++i)
+        w.bootWorker2WinSlot(BootWork2WinCmd(cmds[i]), texts[i]);
+    QCOMPARE(w.findChild<QLabel *>(QStringLiteral("label_text"))->text(), status);
+    QCOMPARE(w.findChild<QProgressBar *>(QStringLiteral("progressBar"))->value(), progress);
+    QCOMPARE(w.findChild<QPushButton *>(QStringLiteral("pushButton_upgrade"))->isEnabled(), upgradeEnabled);
+    QTest::qWait(100);
+    QVERIFY(answerer.seen.isEmpty());
+}
+
+void TestBootWindow::moduleLines()
+{
+    BootWindow w(kNoPort, QStringLiteral("KIVO"), 1);
+    w.show();
+    w.board_info_show(QStringLiteral("KIVO_Zen"), 0, 0x13);
+    w.release_note_show(QStringLiteral("Fixes."));
+    QCOMPARE(w.findChild<QLabel *>(QStringLiteral("label_kivo"))->text(), QStringLiteral("KIVO_Zen"));
+    QCOMPARE(lines(w), (QStringList{"Signal Module : Online", "Camera Module : Online", "Imu    Module : Offline*",
+                                    "Pitch  Module : Offline*", "Rol    Module : Online", "Yaw    Module : Offline*",
+                                    "***********************", "Fixes."}));
+    QVERIFY(w.findChild<QPlainTextEdit *>(QStringLiteral("plainTextEdit_release_note"))->isVisible());
+    // A second record replaces the list.
+    w.board_info_show(QStringLiteral("KIVO_Zen"), 0, 0x3F);
+    QCOMPARE(lines(w).size(), 7);
+    QCOMPARE(lines(w).at(2), QStringLiteral("Imu    Module : Online"));
+}
+
+void TestBootWindow::dovadCaption()
+{
+    BootWindow w(kNoPort, QStringLiteral("Dovad"), 0);
+    w.board_info_show(QStringLiteral("Thumb_Orb"), 1002003, 0x13);
+    w.release_note_show(QStringLiteral("Only the note."));
+    QCOMPARE(w.findChild<QLabel *>(QStringLiteral("label_kivo"))->text(), QStringLiteral("Dovad"));
+    QCOMPARE(w.findChild<QPlainTextEdit *>(QStringLiteral("plainTextEdit_release_note"))->toPlainText(), QStringLiteral("Only the note."));
+    QCOMPARE(w.findChild<QLabel *>(QStringLiteral("label_current_firmware"))->text(), QStringLiteral("1.2.3"));
+}
+
+void TestBootWindow::versionText_data()
+{
+    QTest::addColumn<quint32>("version");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("1.2.3") << quint32(1002003) << "1.2.3";
+    QTest::newRow("1.0.0") << quint32(1000000) << "1.0.0";
+    QTest::newRow("zero leaves the label") << quint32(0) << "- - -";
+}
+
+void TestBootWindow::versionText()
+{
+    QFETCH(quint32, version);
+    QFETCH(QString, text);
+    BootWindow w(kNoPort, QStringLiteral("KIVO_Old"), 1);
+    w.board_info_show(QStringLiteral("KIVO_Fern2"), version, 0x01);
+    QCOMPARE(w.findChild<QLabel *>(QStringLiteral("label_current_firmware"))->text(), text);
+    w.newest_version_show(QStringLiteral("1.3.0 beta"));
+    QCOMPARE(w.findChild<QLabel *>(QStringLiteral("label_latest_firmware"))->text(), QStringLiteral("1.3.0 beta"));
+}
+
+void TestBootWindow::warningBoxes_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("type") << "Error_WrongKivoType" << "Wrong KIVO Type!" << "Wrong KIVO Type.";
+    QTest::newRow("version") << "Error_CannotGetVersion" << "Connection Error1" << "Can not connect to the server(1).";
+    QTest::newRow("release") << "Error_CannotGetRelease" << "Connection Error2" << "Can not connect to the server(2).";
+    QTest::newRow("md5") << "Error_CannotGetMd5" << "Connection Error3" << "Can not connect to the server(3).";
+    QTest::newRow("no firmware") << "Error_NoSuchFirmware" << "No Such Firmware"
+                                 << "The desired firmware is not accessible.";
+    QTest::newRow("digest") << "Error_Md5CheckFail" << "Md5 Checking failure" << "Md5 Checking failure.";
+    QTest::newRow("download") << "Error_CannotGetFirmware" << "Connection Error4"
+                              << "Can not download the firmware from the server(4).";
+    QTest::newRow("too large") << "Error_ImageTooLarge" << "Firmware Too Large"
+                               << "The firmware does not fit the upgrade buffer. Nothing was sent to the device.";
+    QTest::newRow("damaged") << "Error_ImageDamaged" << "Damaged Firmware"
+                             << "The firmware image is damaged. Nothing was sent to the device.";
+    QTest::newRow("silent") << "Error_LoaderSilent" << "Device Not Responding"
+                            << "The device stopped answering during the upgrade. Power it off and on, then try again.";
+}
+
+void TestBootWindow::warningBoxes()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    BootWindow w(kNoPort, QStringLiteral("KIVO"), 1);
+    w.show();
+    w.bootWorker2WinSlot(LoadProgress, QStringLiteral("40"));
+    ModalAnswerer answerer;
+    answerer.answer(QMessageBox::Ok);
+    w.bootWorker2WinSlot(UpgradeError, key);  // returns when the box is answered
+    QCOMPARE(answerer.seen.size(), 1);
+    QCOMPARE(answerer.seen[0].title, title);
+    QCOMPARE(answerer.seen[0].text, text);
+    QCOMPARE(w.findChild<QLabel *>(QStringLiteral("label_text"))->text(), QStringLiteral("ERROR"));
+    QCOMPARE(w.findChild<QProgressBar *>(QStringLiteral("progressBar"))->value(), 40);
+}
+
+void TestBootWindow::closeQuestionCancel()
+{
+    BootWindow w(kNoPort, QStringLiteral("KIVO"), 1);
+    w.show();
+    w.bootWorker2WinSlot(UpgradeProgress, QStringLiteral("0"));
+    w.bootWorker2WinSlot(UpgradeProgress, QStringLiteral("33"));
+    ModalAnswerer answerer;
+    answerer.answer(QMessageBox::Cancel);
+    QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("pushButton_close")), Qt::LeftButton);
+    QCOMPARE(answerer.seen.size(), 1);
+    QCOMPARE(answerer.seen[0].title, QStringLiteral("Power Off The Gimbal"));
+    QCOMPARE(answerer.seen[0].text, QStringLiteral("Please power off the gimbal first."));
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.findChild<QLabel *>(QStringLiteral("label_text"))->text(), QStringLiteral("Upgrading..."));
+    QCOMPARE(w.findChild<QProgressBar *>(QStringLiteral("progressBar"))->value(), 33);
+    // Closing by the system asks the same and Cancel keeps the window.
+    answerer.answer(QMessageBox::Cancel);
+    QVERIFY(!w.close());
+    QCOMPARE(answerer.seen.size(), 2);
+    QVERIFY(w.isVisible());
+}
+
+void TestBootWindow::everyBoxIsTranslated()
+{
+    QTranslator zh;
+    QVERIFY(zh.load(QStringLiteral(":/language/language/zh.qm")));
+    QStringList texts = {"Connecting server...", "Connect Success.", "Loading Firmware...", "Load Success.",
+                         "Upgrading...", "Firmware Upgrade Complete.", "Power Off The Gimbal",
+                         "Please power off the gimbal first.", "KIVO Upgrade", "Upgrade",
+                         "The current version:", "The latest version:"};
+    for (const char *key : {"Error_WrongKivoType", "Error_CannotGetVersion", "Error_CannotGetRelease",
+                            "Error_CannotGetMd5", "Error_NoSuchFirmware", "Error_Md5CheckFail",
+                            "Error_CannotGetFirmware", "Error_ImageTooLarge", "Error_ImageDamaged",
+                            "Error_LoaderSilent"}) {
+        const boot::ErrorMessage *m = boot::errorMessage(QString::fromLatin1(key));
+        QVERIFY(m);
+        texts << QString::fromLatin1(m->title) << QString::fromLatin1(m->text);
+    }
+    for (const QString &t : texts) {
+        const QString zhText = zh.translate("BootWindow", t.toUtf8().constData());
+        QVERIFY2(!zhText.isEmpty() && zhText != t, qPrintable(t));
+    }
+}
+
+void TestBootWindow::wholeUpgradeClickedOnce()
+{
+    sim::SimConfig cfg;
+    cfg.personality = sim::Personality::LoaderCurrent;
+    cfg.loaderType = 0x21;
+    cfg.loaderVersion = 1002003;
+    sim::DeviceSim device(cfg);
+    sim::UpdateServer server;
+    QVERIFY(device.start() && server.listen());
+    const QList<sim::SectionSpec> sections = {{1, 3}};
+    const QByteArray image = sim::makeFirmwareImage(sections, 11);
+    server.setFirmware(QStringLiteral("KIVO_Zen"),
+                       {QStringLiteral("1.3.0"), QStringLiteral("Better pan."), QStringLiteral("更好"), image});
+    boot::setUpdateServerOverride(server.baseUrl());
+    BootWindow w(device.portPath(), QStringLiteral("KIVO"), 1);
+    boot::setUpdateServerOverride(QString());
+    w.show();
+    QTRY_VERIFY(w.findChild<QPushButton *>(QStringLiteral("pushButton_upgrade"))->isEnabled());
+    QCOMPARE(w.findChild<QLabel *>(QStringLiteral("label_text"))->text(), QStringLiteral("Connect Success."));
+    QCOMPARE(w.findChild<QLabel *>(QStringLiteral("label_kivo"))->text(), QStringLiteral("KIVO_Zen"));
+    QCOMPARE(w.findChild<QLabel *>(QStringLiteral("label_current_firmware"))->text(), QStringLiteral("1.2.3"));
+    QCOMPARE(w.findChild<QLabel *>(QStringLiteral("label_latest_firmware"))->text(), QStringLiteral("1.3.0"));
+    QCOMPARE(lines(w).last(), QStringLiteral("Better pan."));
+    QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("pushButton_upgrade")), Qt::LeftButton);
+    QVERIFY(!w.findChild<QPushButton *>(QStringLiteral("pushButton_upgrade"))->isEnabled());
+    QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("pushButton_upgrade")), Qt::LeftButton);  // disabled: nothing
+    QTRY_COMPARE_WITH_TIMEOUT(w.findChild<QLabel *>(QStringLiteral("label_text"))->text(), QStringLiteral("Firmware Upgrade Complete."), 15000);
+    QCOMPARE(w.findChild<QProgressBar *>(QStringLiteral("progressBar"))->value(), 100);
+    QCOMPARE(server.requests().filter(QStringLiteral("get_md5")).size(), 1);
+    QCOMPARE(server.requests().filter(QStringLiteral("download_firmware")).size(), 1);
+    auto *loader = static_cast<sim::BootLoader *>(device.personality());
+    QTRY_VERIFY(loader->complete());
+    QCOMPARE(loader->received(), sim::loaderStream(sections, image));
+}
+
+QTEST_MAIN(TestBootWindow)
+#include "tst_bootwindow.moc"
