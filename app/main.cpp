@@ -2,6 +2,9 @@
 // opens the window that fits it.
 
 #include "appglobals.h"
+#include "bootwindow.h"
+#include "headlessupgrade.h"
+#include "updateconfig.h"
 #include "connectserial.h"
 #include "paramwindow.h"
 #include "startup.h"
@@ -11,10 +14,14 @@
 #include <QCommandLineParser>
 #include <QIcon>
 #include <QLocale>
+#include <QPointer>
 #include <QTranslator>
 
 int main(int argc, char *argv[])
 {
+    // The headless upgrade needs no window system: it runs before one is set up.
+    if (boot::wantsHeadlessUpgrade(argc, argv))
+        return boot::runHeadlessUpgrade(argc, argv);
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     QCoreApplication::setApplicationName(QStringLiteral("KIVO Assistant"));
     QCoreApplication::setOrganizationName(QString::fromLatin1(kivo::kOrganisationName));
@@ -36,8 +43,19 @@ int main(int argc, char *argv[])
                                   QStringLiteral("Probe serial port NAME too, whatever its description (may be repeated)."),
                                   QStringLiteral("NAME"));
     parser.addOption(portOption);
+    QCommandLineOption updateServerOption(QStringList{QStringLiteral("update-server")},
+                                          QStringLiteral("Use the update server at URL for both upgrade channels."),
+                                          QStringLiteral("URL"));
+    parser.addOption(updateServerOption);
+    parser.addOption(QCommandLineOption(QStringLiteral("upgrade"),
+                                        QStringLiteral("Upgrade without windows: --upgrade --port NAME "
+                                                       "--channel stable|development [--update-server URL].")));
+    parser.addOption(QCommandLineOption(QStringLiteral("channel"),
+                                        QStringLiteral("Upgrade channel of --upgrade: stable or development."),
+                                        QStringLiteral("CHANNEL")));
     parser.process(app);
     ConnectSerial::setExtraPorts(parser.values(portOption));
+    boot::setUpdateServerOverride(parser.value(updateServerOption));
 
     kivo::registerMetaTypes();
     QTranslator translator;
@@ -50,9 +68,16 @@ int main(int argc, char *argv[])
         console->setAttribute(Qt::WA_DeleteOnClose);  // closing it closes its port
         return console;
     };
+    QPointer<QWidget> upgradeWindow;
+    routes.bootLoader = [&upgradeWindow](const QString &port, const QString &deviceType, int channel) -> QWidget * {
+        auto *window = new BootWindow(port, deviceType, quint8(channel), nullptr);
+        upgradeWindow = window;
+        return window;
+    };
     StartWindow *start = new StartWindow(routes);
     start->show();
     const int code = app.exec();
+    delete upgradeWindow.data();  // stops the upgrade worker's thread
     delete start;
     return code;
 }

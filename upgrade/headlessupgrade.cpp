@@ -1,0 +1,239 @@
+#include "headlessupgrade.h"
+
+#include "appglobals.h"
+#include "bootimage.h"
+#include "bootmessages.h"
+#include "bootworker.h"
+#include "connectserial.h"
+#include "startup.h"
+#include "updateconfig.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstring>
+
+namespace boot {
+
+namespace {
+
+constexpr int kIdentifyMs = 10000;
+
+void out(const QString &line)
+{
+    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
+    std::fflush(stdout);
+}
+
+void err(const QString &line)
+{
+    std::fputs(qPrintable(line + QLatin1Char('\n')), stderr);
+    std::fflush(stderr);
+}
+
+// The family a boot loader's response byte names, as the start window routes it.
+QString familyOf(quint8 response)
+{
+    switch (response) {
+    case 0x11:
+        return QString::fromLatin1(kFamilyOld);
+    case 0xB1:
+        return QString::fromLatin1(kFamilyKivo);
+    case 0xC1:
+        return QString::fromLatin1(kFamilyDovad);
+    default:
+        return QString();
+    }
+}
+
+const char *const kModuleNames[] = {
+    "Signal Module : ", "Camera Module : ", "Imu    Module : ",
+    "Pitch  Module : ", "Rol    Module : ", "Yaw    Module : ",
+};
+
+class Headless : public QObject
+{
+    Q_OBJECT
+public:
+    Headless(const QString &port, quint8 channel) : port_(port), channel_(channel) {}
+    ~Headless() override
+    {
+        thread_.quit();
+        thread_.wait();
+        delete worker_.data();
+    }
+
+    void start()
+    {
+        scanner_ = new ConnectSerial(this);
+        scanner_->setEnumerator([] { return QList<PortCandidate>(); });
+        ConnectSerial::setExtraPorts({port_});
+        connect(scanner_, &ConnectSerial::hw_connected, this, &Headless::identified);
+        connect(scanner_, &ConnectSerial::Fern2017_connected, this,
+                [this](const QString &, quint8 r) { notALoader(r); });
+        QTimer::singleShot(kIdentifyMs, this, [this] {
+            if (family_.isEmpty()) {
+                err(QStringLiteral("No device answered on %1.").arg(port_));
+                finish(3);
+            }
+        });
+    }
+
+signals:
+    void command(BootWin2WorkCmd cmd, QString text);
+
+private:
+    void identified(const QString &port, quint8 response)
+    {
+        const QString family = familyOf(response);
+        if (family.isEmpty()) {
+            notALoader(response);
+            return;
+        }
+        family_ = family;
+        scanner_->deleteLater();
+        scanner_ = nullptr;
+        out(QStringLiteral("Boot loader found on %1: %2").arg(port, family));
+        worker_ = new BootWorker(family, channel_);
+        worker_->moveToThread(&thread_);
+        connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
+        connect(this, SIGNAL(command(BootWin2WorkCmd,QString)), worker_, SLOT(bootWin2WorkerSlot(BootWin2WorkCmd,QString)));
+        connect(worker_, &BootWorker::bootWorker2WinSignal, this, &Headless::report);
+        connect(worker_, &BootWorker::board_info_show, this, &Headless::boardInfo);
+        connect(worker_, &BootWorker::newest_version_show, this,
+                [](const QString &v) { out(QStringLiteral("Newest version: %1").arg(v)); });
+        connect(worker_, &BootWorker::release_note_show, this,
+                [](const QString &n) { out(QStringLiteral("Release note:\n%1").arg(n)); });
+        thread_.start();
+        emit command(CreatePort, QString());
+        emit command(OpenPort, port);
+    }
+
+    void notALoader(quint8 response)
+    {
+        err(QStringLiteral("The device on %1 is not in its boot loader (it answered 0x%2).")
+                .arg(port_)
+                .arg(response, 2, 16, QLatin1Char('0')));
+        finish(3);
+    }
+
+    void boardInfo(const QString &hwType, quint32 version, quint8 boards)
+    {
+        out(QStringLiteral("Hardware type: %1").arg(hwType));
+        out(QStringLiteral("Current version: %1").arg(version ? versionText(version) : QStringLiteral("- - -")));
+        if (family_ != QLatin1String(kFamilyDovad)) {
+            for (int bit = 0; bit < 6; ++bit)
+                out(QString::fromLatin1(kModuleNames[bit])
+                    + ((boards & (1u << bit)) ? QStringLiteral("Online") : QStringLiteral("Offline*")));
+            out(QStringLiteral("***********************"));
+        }
+    }
+
+    void report(BootWork2WinCmd cmd, const QString &text)
+    {
+        switch (cmd) {
+        case ServerConnected:
+            out(QStringLiteral("Server answered; starting the upgrade."));
+            emit command(StartUpgrade, QString());
+            break;
+        case LoadProgress:
+            if (text != lastLoad_)
+                out(QStringLiteral("Loading firmware: %1 %").arg(text));
+            lastLoad_ = text;
+            break;
+        case UpgradeProgress:
+            if (text != lastUpgrade_)
+                out(QStringLiteral("Upgrading: %1 %").arg(text));
+            lastUpgrade_ = text;
+            break;
+        case UpgradeComplete:
+            out(QStringLiteral("Firmware upgrade complete."));
+            finish(0);
+            break;
+        case UpgradeError: {
+            const ErrorMessage *m = errorMessage(text);
+            err(m ? QStringLiteral("%1: %2").arg(text, QString::fromLatin1(m->text)) : text);
+            finish(1);
+            break;
+        }
+        }
+    }
+
+    void finish(int code)
+    {
+        if (done_)
+            return;
+        done_ = true;
+        QCoreApplication::exit(code);
+    }
+
+    QString port_;
+    quint8 channel_;
+    QString family_;
+    ConnectSerial *scanner_ = nullptr;
+    QThread thread_;
+    QPointer<BootWorker> worker_;
+    QString lastLoad_, lastUpgrade_;
+    bool done_ = false;
+};
+
+} // namespace
+
+bool wantsHeadlessUpgrade(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--upgrade") == 0)
+            return true;
+    return false;
+}
+
+int runHeadlessUpgrade(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("KIVO Assistant"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Upgrades the firmware of a KIVO device in its boot loader."));
+    parser.addHelpOption();
+    const QCommandLineOption upgradeOpt(QStringLiteral("upgrade"), QStringLiteral("Upgrade without windows."));
+    const QCommandLineOption portOpt(QStringLiteral("port"), QStringLiteral("Serial port of the device."),
+                                     QStringLiteral("NAME"));
+    const QCommandLineOption channelOpt(QStringLiteral("channel"), QStringLiteral("stable or development."),
+                                        QStringLiteral("CHANNEL"));
+    const QCommandLineOption serverOpt(QStringLiteral("update-server"),
+                                       QStringLiteral("Base URL of the update server, for both channels."),
+                                       QStringLiteral("URL"));
+    parser.addOptions({upgradeOpt, portOpt, channelOpt, serverOpt});
+    if (!parser.parse(app.arguments())) {
+        err(parser.errorText());
+        return 2;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        out(parser.helpText());
+        return 0;
+    }
+    const QString channel = parser.value(channelOpt).toLower();
+    if (!parser.isSet(portOpt) || (channel != QLatin1String("stable") && channel != QLatin1String("development"))) {
+        err(QStringLiteral("usage: kivo-assistant --upgrade --port NAME --channel stable|development "
+                           "[--update-server URL]"));
+        return 2;
+    }
+    kivo::registerMetaTypes();
+    kivo::languageCode = QStringLiteral("en");
+    if (parser.isSet(serverOpt))
+        setUpdateServerOverride(parser.value(serverOpt));
+    int code = 0;
+    {
+        Headless run(parser.value(portOpt), channel == QLatin1String("stable") ? 1 : 0);
+        run.start();
+        code = app.exec();
+    }
+    return code;
+}
+
+} // namespace boot
+
+#include "headlessupgrade.moc"
