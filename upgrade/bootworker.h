@@ -46,7 +46,10 @@ public:
     void setClock(kivo::LinkClock clock) { clock_ = std::move(clock); }
     void setNetworkTimeoutMs(int ms) { networkTimeoutMs_ = ms; }
     void setLoaderSilenceMs(int ms) { loaderSilenceMs_ = ms; }
-    // Writes a block's first 200 bytes at once instead of on the first tick.
+    // Design choice: a block's first 200 bytes go out at once rather than on
+    // the first 10 ms tick; the loader cannot tell, and the transfer gains
+    // about 5 % of the line rate (docs/performance.md). Off: every chunk waits
+    // for its tick.
     void setImmediateFirstChunk(bool on) { immediateFirstChunk_ = on; }
 
     QString baseUrl() const { return baseUrl_; }
@@ -134,6 +137,6 @@ private:
     qint64 lastLoaderActivity_ = 0;
     int networkTimeoutMs_ = kNetworkTimeoutMs;
     int loaderSilenceMs_ = kLoaderSilenceMs;
-    bool immediateFirstChunk_ = false;
+    bool immediateFirstChunk_ = true;
     bool downloadTooLarge_ = false;
 };
