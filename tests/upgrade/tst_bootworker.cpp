@@ -12,6 +12,7 @@
 #include "updateserver.h"
 #include "upgraderig.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -390,8 +391,12 @@ void TestBootWorker::handPlayedLoader()
     QCOMPARE(pty.readExactly(1, 5000), QByteArray(1, '\x01'));  // section 1
     pty.write(QByteArray(1, '\x42'));                             // any acknowledgement
     QCOMPARE(pty.readExactly(1), QByteArray(1, '\x01'));          // one block
+    QElapsedTimer paced;
+    paced.start();
     pty.write(QByteArray(1, '\x09'));
     const QByteArray first = pty.readExactly(2049, 3000);
+    // Eleven writes 10 ms apart: a block takes at least about 100 ms.
+    QVERIFY2(paced.elapsed() >= 90, qPrintable(QString::number(paced.elapsed())));
     QCOMPARE(first.left(2048), image.mid(1024, 2048));
     pty.write(QByteArray(1, '\x09'));  // one block too many
     QCOMPARE(pty.read(300), QByteArray());
