@@ -103,6 +103,7 @@ private slots:
     void silentLoaderExactClock();
     void handPlayedLoader();
     void portThatDoesNotOpen();
+    void reopenStartsANewIdentification();
 };
 
 void TestBootWorker::identificationOverManyReads_data()
@@ -428,6 +429,27 @@ void TestBootWorker::portThatDoesNotOpen()
     QTest::qWait(200);
     QVERIFY(rig.rec.reports.isEmpty());
     QCOMPARE(rig.worker->serialState(), int(BootWorker::Idle));
+}
+
+void TestBootWorker::reopenStartsANewIdentification()
+{
+    PtyPair pty;
+    UpdateServer server;
+    QVERIFY(pty.isValid() && server.listen());
+    server.setFirmware(QStringLiteral("KIVO_Orb"), {QStringLiteral("1"), QString(), QString(), {}});
+    WorkerRig rig(QStringLiteral("KIVO"), server.baseUrl());
+    emit rig.command(ClosePort, QString());  // not open yet: nothing happens
+    rig.open(pty.slavePath());
+    QCOMPARE(pty.readExactly(1), QByteArray(1, '\x06'));
+    pty.write(QByteArray(1, '\0') + record100(0x51, 1).left(50));  // half a record
+    QTest::qWait(100);
+    emit rig.command(OpenPort, pty.slavePath());
+    QCOMPARE(pty.readExactly(1), QByteArray(1, '\x06'));
+    // The count starts again: a whole new answer is one record.
+    pty.write(QByteArray(1, '\0') + record100(0x51, 7000008));
+    QTRY_COMPARE(rig.rec.hwType, QStringLiteral("KIVO_Orb"));
+    QCOMPARE(rig.rec.version, 7000008u);
+    QVERIFY(!rig.rec.has(UpgradeError));
 }
 
 QTEST_GUILESS_MAIN(TestBootWorker)
