@@ -3,6 +3,9 @@
 // device simulator, so what they show is what a real session shows.
 
 #include "appglobals.h"
+#include "bootwindow.h"
+#include "updateconfig.h"
+#include "updateserver.h"
 #include "devicesim.h"
 #include "linkstate.h"
 #include "paramwindow.h"
@@ -14,6 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTranslator>
 #include <cstdio>
@@ -83,6 +87,31 @@ bool shootParamWindow(const QString &dir, const QString &lang)
     return ok;
 }
 
+bool shootBootWindow(const QString &dir, const QString &lang)
+{
+    sim::SimConfig cfg;
+    cfg.personality = sim::Personality::LoaderCurrent;
+    cfg.loaderType = 0x21;
+    cfg.loaderModules = 0x1A;  // camera, pitch, roll answer; IMU and yaw do not
+    sim::DeviceSim device(cfg);
+    sim::UpdateServer server;
+    server.setDemo(true);
+    if (!device.start() || !server.listen())
+        return false;
+    boot::setUpdateServerOverride(server.baseUrl());
+    BootWindow w(device.portPath(), QStringLiteral("KIVO"), 1);
+    boot::setUpdateServerOverride(QString());
+    w.show();
+    auto *upgrade = w.findChild<QPushButton *>(QStringLiteral("pushButton_upgrade"));
+    for (int i = 0; i < 100 && !upgrade->isEnabled(); ++i)
+        kivo::waitProcessingEvents(50);
+    bool ok = save(&w, dir, QStringLiteral("upgrade-ready-") + lang);
+    upgrade->click();
+    kivo::waitProcessingEvents(1500);
+    ok &= save(&w, dir, QStringLiteral("upgrade-progress-") + lang);
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -101,6 +130,7 @@ int main(int argc, char *argv[])
         ok &= shootStartWindow(dir, lang);
         kivo::portScanning = false;
         ok &= shootParamWindow(dir, lang);
+        ok &= shootBootWindow(dir, lang);
         QCoreApplication::removeTranslator(&translator);
     }
     return ok ? 0 : 1;

@@ -7,6 +7,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFontInfo>
 #include <QMessageBox>
 #include <QThread>
 
@@ -30,6 +31,11 @@ BootWindow::BootWindow(const QString &port, const QString &family, quint8 channe
     fixSize(535, 400);
     ui->setupUi(this);
     ui->pushButton_upgrade->setEnabled(false);
+    // The module lines align their colons with spaces: the box uses the
+    // system's fixed-pitch font (a rule of its own, above the application's).
+    QFont fixed(QStringLiteral("monospace"));
+    fixed.setStyleHint(QFont::TypeWriter);
+    ui->plainTextEdit_release_note->setStyleSheet(QStringLiteral("font-family: \"%1\";").arg(QFontInfo(fixed).family()));
 
     worker->moveToThread(workerThread);
     // The worker goes with its thread: the thread deletes it when it finishes.
@@ -117,6 +123,10 @@ void BootWindow::release_note_show(QString release_note)
 {
     ui->plainTextEdit_release_note->appendPlainText(release_note);
     ui->plainTextEdit_release_note->show();
+    // Design choice: the box shows its beginning (the module list, then the
+    // start of the note) rather than the note's last lines.
+    ui->plainTextEdit_release_note->moveCursor(QTextCursor::Start);
+    ui->plainTextEdit_release_note->ensureCursorVisible();
 }
 
 void BootWindow::on_pushButton_upgrade_clicked()
