@@ -104,6 +104,8 @@ private slots:
     void handPlayedLoader();
     void portThatDoesNotOpen();
     void reopenStartsANewIdentification();
+    void familyWithoutARecord();
+    void baseUrls();
 };
 
 void TestBootWorker::identificationOverManyReads_data()
@@ -450,6 +452,49 @@ void TestBootWorker::reopenStartsANewIdentification()
     QTRY_COMPARE(rig.rec.hwType, QStringLiteral("KIVO_Orb"));
     QCOMPARE(rig.rec.version, 7000008u);
     QVERIFY(!rig.rec.has(UpgradeError));
+}
+
+void TestBootWorker::familyWithoutARecord()
+{
+    // A family the worker does not know collects nothing, however much comes.
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    WorkerRig rig(QStringLiteral("KIVO_New"), QStringLiteral("http://127.0.0.1:9/"));
+    rig.open(pty.slavePath());
+    QCOMPARE(pty.readExactly(1), QByteArray(1, '\x06'));
+    QByteArray flood;
+    for (int i = 0; i < 1000; ++i)
+        flood.append(char(i));
+    pty.write(flood);
+    QTest::qWait(200);
+    QVERIFY(rig.rec.reports.isEmpty());
+    QVERIFY(rig.rec.hwType.isEmpty());
+    emit rig.command(StartUpgrade, QString());  // nothing to ask the server for
+    QTest::qWait(100);
+    QVERIFY(rig.rec.reports.isEmpty());
+}
+
+namespace {
+// The worker holds its buffers inside itself (about 3 MB): always on the heap.
+QString baseUrlOf(const QString &family, quint8 channel)
+{
+    return std::make_unique<BootWorker>(family, channel)->baseUrl();
+}
+} // namespace
+
+void TestBootWorker::baseUrls()
+{
+    boot::setUpdateServerOverride(QString());
+    const QString host = boot::updateServerHost();
+    QVERIFY(!host.isEmpty());
+    QCOMPARE(baseUrlOf(QStringLiteral("KIVO"), 1), QStringLiteral("http://%1:8007/").arg(host));
+    QCOMPARE(baseUrlOf(QStringLiteral("KIVO"), 0), QStringLiteral("http://%1:8008/").arg(host));
+    // --update-server replaces both channels.
+    boot::setUpdateServerOverride(QStringLiteral("http://127.0.0.1:5000/mirror"));
+    QCOMPARE(baseUrlOf(QStringLiteral("Dovad"), 1), QStringLiteral("http://127.0.0.1:5000/mirror/"));
+    QCOMPARE(baseUrlOf(QStringLiteral("Dovad"), 0), QStringLiteral("http://127.0.0.1:5000/mirror/"));
+    boot::setUpdateServerOverride(QString());
+    QCOMPARE(baseUrlOf(QStringLiteral("KIVO"), 0), QStringLiteral("http://%1:8008/").arg(host));
 }
 
 QTEST_GUILESS_MAIN(TestBootWorker)
