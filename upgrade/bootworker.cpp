@@ -90,6 +90,10 @@ void BootWorker::openPort(const QString &name)
         return;
     if (serialPort_->isOpen())
         serialPort_->close();
+    // A new identification: nothing of an earlier transfer may go on writing.
+    stopPacing();
+    stopTimer(watchdogTimerId_);
+    stopTimer(transferStartTimerId_);
     serialPort_->setPortName(name);
     serialPort_->setBaudRate(QSerialPort::Baud115200);
     serialPort_->setDataBits(QSerialPort::Data8);
@@ -261,6 +265,8 @@ void BootWorker::handleByte(quint8 b, bool *dropRest)
         return;
     case SendingHeader: {
         qCDebug(lcBoot) << "Iap Start";
+        if (sendPos_ >= sendLength_)
+            return;
         // Any byte acknowledges the section number: the block count follows.
         const quint8 count = sendSequence_[size_t(sendPos_)];
         writeBytes(&count, 1);
