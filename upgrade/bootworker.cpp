@@ -2,10 +2,10 @@
 
 #include "bootmessages.h"
 #include "updateconfig.h"
+#include "upgradelog.h"
 #include "appglobals.h"
 
 #include <QElapsedTimer>
-#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -14,10 +14,6 @@
 #include <QTime>
 #include <QTimerEvent>
 #include <QUrl>
-
-// The traffic trace of the loader conversation. Off by default (a transfer
-// writes thousands of lines); QT_LOGGING_RULES="kivo.boot.debug=true" turns it on.
-Q_LOGGING_CATEGORY(lcBoot, "kivo.boot", QtInfoMsg)
 
 namespace {
 
@@ -101,11 +97,11 @@ void BootWorker::openPort(const QString &name)
     serialPort_->setStopBits(QSerialPort::OneStop);
     serialPort_->setFlowControl(QSerialPort::NoFlowControl);
     if (!serialPort_->open(QIODevice::ReadWrite)) {
-        qCDebug(lcBoot) << "cannot open" << name << serialPort_->errorString();
+        qCDebug(lcUpgrade) << "cannot open" << name << serialPort_->errorString();
         return;
     }
     recordCount_ = 0;
-    qCDebug(lcBoot) << "send cmd" << boot::kQueryBoardInfo;
+    qCDebug(lcUpgrade) << "send cmd" << boot::kQueryBoardInfo;
     writeByte(boot::kQueryBoardInfo);
     serialState_ = ReadingBoardInfo;
 }
@@ -127,6 +123,7 @@ void BootWorker::sendRequest(const QString &name)
     // A server that never answers ends in the same error as a broken network.
     request.setTransferTimeout(networkTimeoutMs_);
     requestName_ = name;
+    qCDebug(lcServer) << "GET" << url;
     currentReply_ = network_->get(request);
 }
 
@@ -181,6 +178,8 @@ void BootWorker::kivofinishedSlot(QNetworkReply *reply)
         return;  // a reply we no longer wait for
     currentReply_ = nullptr;
     const bool failed = reply->error() != QNetworkReply::NoError;
+    qCDebug(lcServer) << requestName_ << "reply:" << reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()
+                      << (failed ? reply->errorString() : QStringLiteral("ok")) << reply->bytesAvailable() << "bytes";
     if (requestName_ == QLatin1String("get_newest_version")) {
         if (failed) {
             error(boot::kErrorCannotGetVersion);
@@ -248,7 +247,7 @@ void BootWorker::serialDataHandler()
     if (!serialPort_)
         return;
     const QByteArray bytes = serialPort_->readAll();
-    qCDebug(lcBoot).noquote() << QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz"))
+    qCDebug(lcUpgrade).noquote() << QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz"))
                               << "V the serial receive Data:" << serialState_ << hexBytes(bytes);
     bool dropRest = false;
     for (int i = 0; i < bytes.size() && !dropRest; ++i)
@@ -264,7 +263,7 @@ void BootWorker::handleByte(quint8 b, bool *dropRest)
         readBoardInfoByte(b, dropRest);
         return;
     case SendingHeader: {
-        qCDebug(lcBoot) << "Iap Start";
+        qCDebug(lcUpgrade) << "Iap Start";
         if (sendPos_ >= sendLength_)
             return;
         // Any byte acknowledges the section number: the block count follows.
@@ -285,11 +284,11 @@ void BootWorker::handleByte(quint8 b, bool *dropRest)
             if (sendPos_ >= sendLength_) {
                 stopPacing();
                 pauseMs(1);
-                qCDebug(lcBoot) << "send cmd" << boot::kTransferEnd;
+                qCDebug(lcUpgrade) << "send cmd" << boot::kTransferEnd;
                 writeByte(boot::kTransferEnd);
                 serialState_ = AwaitEndAck;
             } else {
-                qCDebug(lcBoot) << "send cmd" << sendSequence_[size_t(sendPos_)];
+                qCDebug(lcUpgrade) << "send cmd" << sendSequence_[size_t(sendPos_)];
                 writeByte(sendSequence_[size_t(sendPos_)]);
                 ++sendPos_;
                 serialState_ = SendingHeader;
@@ -372,7 +371,7 @@ void BootWorker::startTransfer()
     sendPos_ = 0;
     blockTotal_ = 0;
     sectionBlocksLeft_ = 0;
-    qCDebug(lcBoot) << "send cmd" << sendSequence_[0];
+    qCDebug(lcUpgrade) << "send cmd" << sendSequence_[0];
     writeByte(sendSequence_[0]);
     sendPos_ = 1;
     serialState_ = SendingHeader;
@@ -386,7 +385,7 @@ void BootWorker::sendBlock()
     // Design choice: a loader that asks for more blocks than its section has
     // gets nothing; no byte beyond the section (or the sequence) goes out.
     if (sectionBlocksLeft_ <= 0 || sendPos_ + boot::kBlockSize > sendLength_) {
-        qCDebug(lcBoot) << "block asked for beyond the section: ignored";
+        qCDebug(lcUpgrade) << "block asked for beyond the section: ignored";
         return;
     }
     --sectionBlocksLeft_;
@@ -452,7 +451,7 @@ void BootWorker::writeBytes(const quint8 *data, int size)
 {
     if (!serialPort_ || !serialPort_->isOpen() || size <= 0)
         return;
-    qCDebug(lcBoot) << "send len" << size;
+    qCDebug(lcUpgrade) << "send len" << size;
     serialPort_->write(reinterpret_cast<const char *>(data), size);
     serialPort_->flush();
     if (serialState_ >= SendingHeader)
