@@ -4,7 +4,8 @@
 
 #include <QSerialPort>
 #include <QSerialPortInfo>
-#include <QElapsedTimer>
+#include <QDir>
+#include <QFileInfo>
 #include <QTimerEvent>
 
 namespace kivo {
@@ -72,18 +73,32 @@ QList<PortCandidate> ConnectSerial::systemPorts()
     return out;
 }
 
+QList<PortCandidate> PortListCache::ports()
+{
+    const qint64 now = clock_();
+    if (!valid_ || now - takenAt_ >= maxAgeMs_) {
+        ports_ = lister_();
+        takenAt_ = now;
+        valid_ = true;
+    }
+    return ports_;
+}
+
 QList<PortCandidate> ConnectSerial::recentSystemPorts()
 {
-    // With no device attached the scan enumerates on every 5 ms tick. Asking
-    // the system for its ports that often kept a core busy; a list at most
-    // 200 ms old finds a newly plugged device as quickly for the user.
-    static QElapsedTimer age;
-    static QList<PortCandidate> ports;
-    if (!age.isValid() || age.elapsed() >= kEnumerationReuseMs) {
-        ports = systemPorts();
-        age.start();
-    }
-    return ports;
+    static PortListCache cache(&ConnectSerial::systemPorts, &kivo::monotonicMs, kEnumerationReuseMs);
+    return cache.ports();
+}
+
+QString ConnectSerial::canonicalPortPath(const QString &name)
+{
+    // A bare name is a device node under /dev, as the serial port takes it.
+    QString path = name;
+    if (!path.startsWith(QLatin1Char('/')) && !path.startsWith(QLatin1Char('.')))
+        path.prepend(QStringLiteral("/dev/"));
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
 }
 
 bool ConnectSerial::isCandidateDescription(const QString &description)
@@ -131,23 +146,32 @@ void ConnectSerial::scanTick()
         ++scanCount_;
         emit connect_state_singale(QStringLiteral("Start_Scan"), QString::number(scanCount_));
         const QList<PortCandidate> ports = enumerate_();
-        for (const PortCandidate &p : ports)
-            if (isCandidateDescription(p.description))
-                candidatePorts_.append(p);
-        // Ports named on the command line join after the ones the filter keeps.
-        for (const QString &name : qAsConst(extraPortList())) {
-            bool known = false;
-            for (const PortCandidate &c : qAsConst(candidatePorts_))
-                known = known || c.name == name;
-            if (known)
+        // A port is probed once however often and however it is named: the
+        // system's own ports first, as listed and described by it, then the
+        // ports named on the command line that the filter did not keep.
+        QStringList seen;
+        for (const PortCandidate &p : ports) {
+            if (!isCandidateDescription(p.description))
                 continue;
-            QString description;
-            for (const PortCandidate &p : ports)
-                if (p.name == name)
-                    description = p.description;
-            if (description.isEmpty())
-                description = tr("command line");
-            candidatePorts_.append({name, description});
+            const QString key = canonicalPortPath(p.name);
+            if (seen.contains(key))
+                continue;
+            seen.append(key);
+            candidatePorts_.append(p);
+        }
+        for (const QString &name : qAsConst(extraPortList())) {
+            const QString key = canonicalPortPath(name);
+            if (seen.contains(key))
+                continue;
+            seen.append(key);
+            PortCandidate extra{name, tr("command line")};
+            for (const PortCandidate &p : ports) {
+                if (canonicalPortPath(p.name) == key) {
+                    extra = p;  // the system knows it: its name and description
+                    break;
+                }
+            }
+            candidatePorts_.append(extra);
         }
         candidateCount_ = quint32(candidatePorts_.size());
         QList<QString> names, descriptions;
@@ -163,6 +187,9 @@ void ConnectSerial::scanTick()
     while (!candidatePorts_.isEmpty()) {
         const PortCandidate next = candidatePorts_.takeFirst();
         emit connect_state_singale(QStringLiteral("Connect_Port"), next.name);
+        // Nothing of the last candidate may reach this one: a half frame or an
+        // answer left from it would be credited to this port.
+        worker_->resetLink();
         worker_->setLinkPort(next.name);
         if (port->open(QIODevice::ReadWrite)) {
             killTimerId(scanTimer_);
@@ -179,8 +206,14 @@ void ConnectSerial::scanTick()
 void ConnectSerial::probeTimeout()
 {
     killTimerId(probeTimer_);
+    // An answer that arrived just before the wait ran out belongs to this
+    // port: read and parse it before the port is closed.
+    worker_->drainPort();
+    if (identified_)
+        return;
     if (worker_->serialPort()->isOpen())
         worker_->serialPort()->close();
+    worker_->resetLink();
     killTimerId(pollTimer_);
     scanTimer_ = startTimerMs(kRescanMs);
 }

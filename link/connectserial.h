@@ -27,6 +27,30 @@ public:
     virtual void kill(QObject *owner, int id) = 0;
 };
 
+// The system's port list, asked of the system at most every 200 ms. With no
+// device attached the scan enumerates on every 5 ms tick; asking the system
+// that often kept a core busy, and a list at most 200 ms old finds a newly
+// plugged device as quickly for the user. Clock and lister are seams for tests.
+class PortListCache
+{
+public:
+    using Lister = std::function<QList<PortCandidate>()>;
+    using Clock = std::function<qint64()>;
+
+    PortListCache(Lister lister, Clock clock, int maxAgeMs)
+        : lister_(std::move(lister)), clock_(std::move(clock)), maxAgeMs_(maxAgeMs) {}
+
+    QList<PortCandidate> ports();
+
+private:
+    Lister lister_;
+    Clock clock_;
+    int maxAgeMs_;
+    bool valid_ = false;
+    qint64 takenAt_ = 0;
+    QList<PortCandidate> ports_;
+};
+
 class ConnectSerial : public QObject
 {
     Q_OBJECT
@@ -54,6 +78,9 @@ public:
     static QList<PortCandidate> recentSystemPorts();
     // True when a description marks a bridge the devices use.
     static bool isCandidateDescription(const QString &description);
+    // One name for one port however it is written: "ttyUSB0", "/dev/ttyUSB0"
+    // and a symbolic link to it all give "/dev/ttyUSB0".
+    static QString canonicalPortPath(const QString &name);
 
     SerialWorker *worker() const { return worker_; }
     int scanCount() const { return scanCount_; }

@@ -99,6 +99,31 @@ void SerialWorker::receiveData()
     receiveBytes(serialPort_->read(serialPort_->bytesAvailable()));
 }
 
+void SerialWorker::drainPort()
+{
+    if (serialPort_->isOpen()) {
+        // waitForReadyRead(0) reads what the system holds and emits readyRead
+        // (so receiveData) at once; it never blocks.
+        if (serialPort_->bytesAvailable() == 0 && !serialPort_->waitForReadyRead(0))
+            serialPort_->clearError();
+        if (serialPort_->bytesAvailable() > 0)
+            receiveData();
+    }
+    parseReceived();
+}
+
+void SerialWorker::resetLink()
+{
+    receiver_.reset();
+    rxBytes_.clear();
+    txBytes_.clear();
+    rxPayload_.clear();
+    for (int i = 0; i < pendingSlots_.count(); ++i)
+        pendingSlots_.release(i);
+    for (int i = 0; i < subSlots_.count(); ++i)
+        subSlots_.release(i);
+}
+
 void SerialWorker::receiveBytes(const QByteArray &bytes)
 {
     if (portScanning && bytes.size() == 4 && quint8(bytes.at(2)) == 0xBB) {
