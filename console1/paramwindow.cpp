@@ -279,6 +279,34 @@ void ParamWindow::send(quint8 func, const QByteArray &payload)
     worker_->sendRequest(func, quint16(payload.size()), reinterpret_cast<const quint8 *>(payload.constData()));
 }
 
+// ---------------------------------------------------------------- operations
+
+// An operation that waits while processing events: meanwhile the user may
+// close the window. The close is held back until the operation has stopped
+// (it checks after every wait) and then carried out, so no operation goes on
+// with a deleted form or worker.
+class ParamWindow::Operation
+{
+public:
+    explicit Operation(ParamWindow *w) : w_(w) { ++w_->operations_; }
+    ~Operation()
+    {
+        if (--w_->operations_ == 0 && w_->closeRequested_)
+            QMetaObject::invokeMethod(w_, "close", Qt::QueuedConnection);
+    }
+    Operation(const Operation &) = delete;
+    Operation &operator=(const Operation &) = delete;
+
+private:
+    ParamWindow *w_;
+};
+
+bool ParamWindow::operationWait(int ms)
+{
+    kivo::waitProcessingEvents(ms);
+    return !closeRequested_;
+}
+
 // ---------------------------------------------------------------- live edits
 
 void ParamWindow::parameterEditingFinished()
@@ -318,9 +346,10 @@ void ParamWindow::parameterEditingFinished()
         return;
     }
     if (s == ui->pushButton_default || s == ui->pushButton_default_2) {
+        const Operation operation(this);
         send(SystemCommand, QByteArray("\x01\x00", 2));
-        kivo::waitProcessingEvents(kDefaultsReadDelayMs);
-        send(ReadAll);
+        if (operationWait(kDefaultsReadDelayMs))
+            send(ReadAll);  // no read-all for a window that is closing
         return;
     }
     if (s == ui->pushButton_read_all || s == ui->pushButton_read_all_2) {
@@ -612,6 +641,7 @@ void ParamWindow::on_pushButton_profile_upgrade_clicked()
                                  QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel)
         != QMessageBox::Ok)
         return;
+    const Operation operation(this);
     ui->pushButton_profile_upgrade->setEnabled(false);
     if (entries.isEmpty()) {
         QMessageBox::information(this, tr("info"), tr("Can't find the Profile file."), QMessageBox::Ok);
@@ -636,26 +666,70 @@ void ParamWindow::on_pushButton_profile_upgrade_clicked()
             QMessageBox::information(this, tr("info"), tr("Load profile failed."), QMessageBox::Ok);
         }
         file.close();
-        kivo::waitProcessingEvents(kProfileWriteWaitMs);
+        // Closed meanwhile: the files not yet written stay unwritten, and no
+        // success is claimed.
+        if (!operationWait(kProfileWriteWaitMs))
+            return;
         emit ui->pushButton_save_param_2_eeprom->clicked(false);
-        kivo::waitProcessingEvents(kProfileSaveWaitMs);
+        if (!operationWait(kProfileSaveWaitMs))
+            return;
         ui->progressBar_profile_upgrade->setValue((i + 1) * 100 / n);
     }
-    ui->comboBox_camera->setCurrentIndex(0);
-    if (model_ && model_->bootDelay)
-        ui->comboBox_profile->setCurrentIndex(0);
-    kivo::waitProcessingEvents(kProfileFinalWaitMs);
+    resetCameraAndProfile();
+    if (!operationWait(kProfileFinalWaitMs))
+        return;
     emit ui->pushButton_save_param_2_eeprom->clicked(false);
     ui->pushButton_profile_upgrade->setEnabled(true);
     QMessageBox::about(this, tr("Success"), tr("Your parameters is upgrade Success!"));
+}
+
+void ParamWindow::resetCameraAndProfile()
+{
+    // After an upgrade the device is set to camera 0 and, where it keeps
+    // profiles of its own, to slot 0. The boxes may already show 0 while the
+    // device holds something else (the profile box was set to 0 before the
+    // files were written, and each file was written with its own slot), so the
+    // requests follow what the device was last told, not the boxes: the
+    // boxes, the stored values and the device end up agreeing.
+    {
+        const QSignalBlocker block(ui->comboBox_camera);
+        ui->comboBox_camera->setCurrentIndex(0);
+    }
+    if (infoRecord_.bytes[InfoRecord::Camera] != 0) {
+        infoRecord_.bytes[InfoRecord::Camera] = 0;
+        send(CameraPreset, QByteArray(1, '\x00'));
+    }
+    if (model_ && model_->bootDelay) {
+        {
+            const QSignalBlocker block(ui->comboBox_profile);
+            ui->comboBox_profile->setCurrentIndex(0);
+        }
+        if (paramBlock_.at(kProfileSlotOffset) != 0) {
+            paramBlock_.set(kProfileSlotOffset, 0);
+            send(SelectProfile, QByteArray(1, '\x00'));
+        }
+    }
 }
 
 // ---------------------------------------------------------------------- close
 
 void ParamWindow::closeEvent(QCloseEvent *event)
 {
+    if (operations_ > 0) {
+        // An operation is waiting: it stops at its next step, then closes
+        // the window (see Operation).
+        closeRequested_ = true;
+        event->ignore();
+        return;
+    }
+    if (closing_) {
+        event->ignore();  // a second click while the closing requests go out
+        return;
+    }
+    closing_ = true;
     send(MonitorSwitch, QByteArray(1, '\x00'));
     send(SystemCommand, QByteArray("\x05\x01", 2));
     kivo::waitProcessingEvents(kCloseGraceMs);
+    closing_ = false;
     event->accept();
 }

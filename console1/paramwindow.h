@@ -67,6 +67,12 @@ private:
     void startPolling();
     void pollLink();
     void send(quint8 func, const QByteArray &payload = QByteArray());
+    // Waits while processing events as part of an operation (restore defaults,
+    // profile upgrade). Returns false when the user asked to close the window
+    // meanwhile: the operation then stops and the window closes after it.
+    bool operationWait(int ms);
+    class Operation;
+    void resetCameraAndProfile();
     void loadControls();
     void refreshInfo();
     void setCalibrationButtons();
@@ -92,6 +98,9 @@ private:
     int pollTimer_ = 0;       // runs while the worker has work, once the port is open
     bool polling_ = false;
     int openTimer_ = 0;
+    int operations_ = 0;         // operations running (they wait processing events)
+    bool closeRequested_ = false;  // the user closed the window during one
+    bool closing_ = false;         // the closing requests are going out
     QString portName_;
     quint8 deviceType_;
     const Model *model_;
