@@ -11,10 +11,6 @@
 <context>
     <name>ParamWindow</name>
     <message>
-        <source>KIVO Assistant</source>
-        <translation>KIVO 助手</translation>
-    </message>
-    <message>
         <source>Gimbal</source>
         <translation>稳定器</translation>
     </message>
@@ -369,10 +365,6 @@ All rights reserved.</source>
     <message>
         <source>Connecting </source>
         <translation>正在连接 </translation>
-    </message>
-    <message>
-        <source>KIVO Assistant</source>
-        <translation>KIVO 助手</translation>
     </message>
     <message>
         <source>KIVO gimbal %1</source>
