@@ -451,6 +451,14 @@ QVector<ParamWindow::BarView> ParamWindow::barViews() const
     return bars;
 }
 
+QStringList ParamWindow::barCaptions() const
+{
+    QStringList out;
+    for (const BarView &bar : barViews())
+        out << bar.caption;
+    return out;
+}
+
 void ParamWindow::paintEvent(QPaintEvent *event)
 {
     ChromeWindow::paintEvent(event);

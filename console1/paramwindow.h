@@ -14,6 +14,7 @@
 #include <QRegion>
 #include <QVector>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 class QWidget;
@@ -36,6 +37,8 @@ public:
     const gen1::MonitorRecord &monitorRecord() const { return monitorRecord_; }
     const gen1::InfoRecord &infoRecord() const { return infoRecord_; }
     QString picDir() const { return picDir_; }
+    // The captions of the nine monitor bars for the record as it stands.
+    QStringList barCaptions() const;
 
     // The folder the pictures and profiles are looked up in; the program's own
     // folder unless a test sets another.

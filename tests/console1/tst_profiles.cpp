@@ -281,6 +281,41 @@ private slots:
         QCOMPARE(rig.frames(0x60).at(0).payload[73], '\x07');
     }
 
+    // Where each model's profiles are looked for: Fern2 and Zen in their own
+    // folders under profile/, every other model code in the program's folder.
+    // A decoy in each other place shows which folder was read.
+    void profileFolderOfEveryModel_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("Fern2") << 0x12 << "profile/fern2_profile";
+        QTest::newRow("Zen") << 0x21 << "profile/zen_profile";
+        QTest::newRow("DuoA") << 0x31 << ".";
+        QTest::newRow("DuoB") << 0x41 << ".";
+        QTest::newRow("Orb") << 0x51 << ".";
+        QTest::newRow("0x61") << 0x61 << ".";
+        QTest::newRow("0x71") << 0x71 << ".";
+    }
+    void profileFolderOfEveryModel()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, folder);
+        ProfileFolder dir(QStringLiteral("."));
+        const QStringList places{QStringLiteral("."), QStringLiteral("profile/fern2_profile"),
+                                 QStringLiteral("profile/zen_profile")};
+        for (int i = 0; i < places.size(); ++i) {
+            QDir(dir.app.path()).mkpath(places.at(i));
+            QFile f(dir.app.path() + QLatin1Char('/') + places.at(i) + QStringLiteral("/p_1"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(profile(char(0x40 + i)));
+        }
+        ConsoleRig rig{quint8(code)};
+        QVERIFY(rig.open());
+        runUpgrade(rig);
+        QCOMPARE(rig.frames(0x60).size(), 1);
+        QCOMPARE(int(rig.frames(0x60).at(0).payload[73]), 0x40 + int(places.indexOf(folder)));
+    }
+
     void bytesTheTableDoesNotNameReachTheDeviceUnchanged()
     {
         ProfileFolder dir;
