@@ -2,10 +2,32 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>AutoturnHelper</name>
+    <message>
+        <source>Info</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Error: open file failed. </source>
+        <translation>错误：打开文件失败。</translation>
+    </message>
+</context>
+<context>
     <name>ConnectSerial</name>
     <message>
         <source>command line</source>
         <translation>命令行指定</translation>
+    </message>
+</context>
+<context>
+    <name>Helper</name>
+    <message>
+        <source>Info</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Error: open file failed. </source>
+        <translation>错误：打开文件失败。</translation>
     </message>
 </context>
 <context>
