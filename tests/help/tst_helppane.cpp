@@ -6,7 +6,9 @@
 #include "helpbook.h"
 #include "keytables.h"
 #include "paramwindow.h"
+#include "startup.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -177,6 +179,8 @@ private slots:
     void unwatchedAreaLeavesPaneBlank();
     void keysWithoutControlAreNeverShown();
     void controlStillGetsTheEvent();
+    void everyTextFitsThePane_data();
+    void everyTextFitsThePane();
 
 private:
     ParamWindow *openFirst();
@@ -412,6 +416,51 @@ void TestHelpPane::controlStillGetsTheEvent()
     QCOMPARE(power->leaves, 1);
     QCOMPARE(ahrs->enters, 1);
     QCOMPARE(ahrs->leaves, 0);
+}
+
+void TestHelpPane::everyTextFitsThePane_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("en") << "en";
+    QTest::newRow("zh") << "zh";
+}
+
+// Every shown entry of both books fits the first console's pane in the
+// program's own look (style sheet and fonts of the language), without being
+// cut off at the bottom. The second console's pane is the same size.
+void TestHelpPane::everyTextFitsThePane()
+{
+    QFETCH(QString, language);
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    kivo::applyLook(*app, language);
+    kivo::languageCode = language;
+    ParamWindow *w = openFirst();
+    QVERIFY(w);
+    auto *title = w->findChild<QLabel *>(QStringLiteral("label_help_title"));
+    auto *body = w->findChild<QLabel *>(QStringLiteral("textEdit_help_content"));
+    Helper first;
+    AutoturnHelper second;
+    QStringList tooLong;
+    for (const HelpBook *book : {static_cast<const HelpBook *>(&first), static_cast<const HelpBook *>(&second)}) {
+        for (int i = 1; i < book->count(); ++i) {
+            book->show(i, title, body);
+            // The line end after the last paragraph adds only an empty line,
+            // which may fall below the pane.
+            QString text = body->text();
+            while (text.endsWith(QLatin1Char('\n')))
+                text.chop(1);
+            body->setText(text);
+            QCoreApplication::processEvents();
+            const int needed = body->heightForWidth(body->width());
+            if (needed > body->height() || title->sizeHint().width() > title->width())
+                tooLong << QStringLiteral("%1%2 (%3 of %4 px)")
+                               .arg(book->folder(), QLatin1String(book->key(i).key))
+                               .arg(needed)
+                               .arg(body->height());
+        }
+    }
+    app->setStyleSheet(QString());
+    QVERIFY2(tooLong.isEmpty(), qPrintable(tooLong.join(QStringLiteral(", "))));
 }
 
 QTEST_MAIN(TestHelpPane)
