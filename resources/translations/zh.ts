@@ -296,7 +296,7 @@ All rights reserved.</source>
     </message>
     <message>
         <source>Please keep the device stable as shown in the picture before clicking &quot;OK&quot;.</source>
-        <translation>请按图示保持设备稳定，然后点击&quot;OK&quot;。</translation>
+        <translation>请按图示保持设备稳定，然后点击“确定”。</translation>
     </message>
     <message>
         <source>  The Simple accelerometer calibration failure : the device is unstable.</source>
@@ -368,6 +368,25 @@ All rights reserved.</source>
     <message>
         <source>Development</source>
         <translation>开发版</translation>
+    </message>
+</context>
+<context>
+    <name>QPlatformTheme</name>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>&amp;Yes</source>
+        <translation>是(&amp;Y)</translation>
+    </message>
+    <message>
+        <source>&amp;No</source>
+        <translation>否(&amp;N)</translation>
     </message>
 </context>
 <context>

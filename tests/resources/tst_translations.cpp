@@ -4,7 +4,11 @@
 // resources/translations/zh.ts with a translation that is neither empty nor
 // marked unfinished. The failure lists every text that still needs one.
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
+#include <QMessageBox>
+#include <QTranslator>
 #include <QFile>
 #include <QHash>
 #include <QProcess>
@@ -90,6 +94,7 @@ class TestTranslations : public QObject
 private slots:
     void catalogueIsWellFormed();
     void everyTextHasAFinishedChineseTranslation();
+    void messageBoxButtonsSpeakChinese();
 };
 
 void TestTranslations::catalogueIsWellFormed()
@@ -162,5 +167,22 @@ void TestTranslations::everyTextHasAFinishedChineseTranslation()
                         + missing.join(QStringLiteral("\n  "))));
 }
 
-QTEST_GUILESS_MAIN(TestTranslations)
+// The buttons of the program's message boxes come from the toolkit; the
+// catalogue carries their Chinese texts, so a Chinese box does not offer
+// English buttons.
+void TestTranslations::messageBoxButtonsSpeakChinese()
+{
+    QTranslator translator;
+    QVERIFY(translator.load(QStringLiteral("zh.qm"), QStringLiteral(":/language/language/")));
+    QCoreApplication::installTranslator(&translator);
+    QMessageBox box(QMessageBox::Information, QStringLiteral("t"), QStringLiteral("x"),
+                    QMessageBox::Ok | QMessageBox::Cancel);
+    const QString ok = box.button(QMessageBox::Ok)->text();
+    const QString cancel = box.button(QMessageBox::Cancel)->text();
+    QCoreApplication::removeTranslator(&translator);
+    QCOMPARE(ok, QStringLiteral("确定"));
+    QCOMPARE(cancel, QStringLiteral("取消"));
+}
+
+QTEST_MAIN(TestTranslations)
 #include "tst_translations.moc"
