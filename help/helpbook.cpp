@@ -55,6 +55,10 @@ bool HelpBook::loadHalf(const QString &path, QString *title, QString *body) cons
     in.setCodec("UTF-8");
     *title = in.readLine();
     *body = in.read(kMaxBody);
+    // The cut counts UTF-16 units: never keep half of a character beyond the
+    // basic plane.
+    if (body->size() == kMaxBody && body->at(kMaxBody - 1).isHighSurrogate())
+        body->chop(1);
     return true;
 }
 

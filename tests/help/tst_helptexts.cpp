@@ -221,13 +221,22 @@ void TestHelpTexts::longBodyIsCut()
     enBody = enBody.left(10000);  // exactly at the limit: kept whole
     QVERIFY(writeFile(folder + "long_zh.txt", "T\r\n" + zhBody.toUtf8()));
     QVERIFY(writeFile(folder + "long_en.txt", "T\r\n" + enBody + "tail"));
-    static const HelpKey keys[] = {{"long", {}}};
+    // A character outside the basic plane takes two units; one straddling
+    // the limit is dropped whole.
+    QString wide = QStringLiteral("   ");
+    while (wide.size() < 12000)
+        wide += QString::fromUcs4(U"\U0001F3A5");
+    QVERIFY(writeFile(folder + "wide_zh.txt", "T\r\n" + wide.toUtf8()));
+    QVERIFY(writeFile(folder + "wide_en.txt", "T\r\n    short\r\n"));
+    static const HelpKey keys[] = {{"long", {}}, {"wide", {}}};
     ModalAnswerer answers;
-    FolderBook book(folder, keys, 1);
+    FolderBook book(folder, keys, 2);
     QCOMPARE(answers.seen.size(), 0);
     QCOMPARE(book.entry(0).zhBody.size(), HelpBook::kMaxBody);
     QCOMPARE(book.entry(0).zhBody, zhBody.left(HelpBook::kMaxBody));
     QCOMPARE(book.entry(0).enBody, QString::fromLatin1(enBody));
+    QCOMPARE(book.entry(1).zhBody, wide.left(HelpBook::kMaxBody - 1));
+    QVERIFY(!book.entry(1).zhBody.back().isHighSurrogate());
 }
 
 QTEST_MAIN(TestHelpTexts)
