@@ -48,7 +48,6 @@ public:
     // the key table names, and remembers which entry each one shows. Controls
     // the form does not have are skipped.
     void watch(QWidget *root, QObject *filter);
-    bool isWatched(const QObject *control) const { return shownBy_.contains(control); }
 
     // The console's event filter calls this with every event it sees: pointer
     // enter on a watched control shows its entry, pointer leave blanks the
