@@ -1,6 +1,7 @@
 #include "paramwindow.h"
 
 #include "eventwait.h"
+#include "helpbook.h"
 #include "livetext.h"
 #include "serialworker.h"
 #include "ui_paramwindow.h"
@@ -91,7 +92,8 @@ ParamWindow::ParamWindow(const QString &portName, quint8 deviceType, QWidget *pa
       portName_(portName),
       deviceType_(deviceType),
       model_(findModel(deviceType)),
-      liveText_(new LiveTextPainter(this))
+      liveText_(new LiveTextPainter(this)),
+      helpTexts_(new Helper)
 {
     fixSize(900, 730);
     ui->setupUi(this);
@@ -114,6 +116,7 @@ ParamWindow::ParamWindow(const QString &portName, quint8 deviceType, QWidget *pa
         const QRegion band = monitorArea().translated(-ui->groupBox_monitor->mapTo(this, QPoint(0, 0)));
         ui->groupBox_monitor->setMask(mask.subtracted(band));
     }
+    helpTexts_->watch(this, this);
     setUpCalibrationPage();
     if (model_)
         ui->label_kivo_type->setText(QString::fromLatin1(model_->caption));
@@ -130,7 +133,16 @@ ParamWindow::ParamWindow(const QString &portName, quint8 deviceType, QWidget *pa
 
 ParamWindow::~ParamWindow()
 {
+    delete helpTexts_;
     delete ui;
+}
+
+// Pointing at a group or button explains it in the help pane; the control
+// still gets the event.
+bool ParamWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    helpTexts_->showFor(watched, event, ui->label_help_title, ui->textEdit_help_content);
+    return ChromeWindow::eventFilter(watched, event);
 }
 
 void ParamWindow::connectControls()

@@ -18,6 +18,7 @@
 #include <vector>
 
 class QWidget;
+class Helper;
 class LiveTextPainter;
 class SerialWorker;
 namespace Ui { class ParamWindow; }
@@ -55,6 +56,7 @@ public slots:
     void on_comboBox_boot_delay_currentIndexChanged(int index);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -108,6 +110,7 @@ private:
     quint8 deviceType_;
     const Model *model_;
     LiveTextPainter *liveText_;
+    Helper *helpTexts_;  // the help pane's texts, loaded once
 
     gen1::ParamBlock paramBlock_;
     gen1::MonitorRecord monitorRecord_;

@@ -2,10 +2,32 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>AutoturnHelper</name>
+    <message>
+        <source>Info</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Error: open file failed. </source>
+        <translation>错误：打开文件失败。</translation>
+    </message>
+</context>
+<context>
     <name>ConnectSerial</name>
     <message>
         <source>command line</source>
         <translation>命令行指定</translation>
+    </message>
+</context>
+<context>
+    <name>Helper</name>
+    <message>
+        <source>Info</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Error: open file failed. </source>
+        <translation>错误：打开文件失败。</translation>
     </message>
 </context>
 <context>
@@ -270,7 +292,7 @@ All rights reserved.</source>
     </message>
     <message>
         <source>Please keep the device stable as shown in the picture before clicking &quot;OK&quot;.</source>
-        <translation>请按图示保持设备稳定，然后点击&quot;OK&quot;。</translation>
+        <translation>请按图示保持设备稳定，然后点击“确定”。</translation>
     </message>
     <message>
         <source>  The Simple accelerometer calibration failure : the device is unstable.</source>
@@ -342,6 +364,25 @@ All rights reserved.</source>
     <message>
         <source>Development</source>
         <translation>开发版</translation>
+    </message>
+</context>
+<context>
+    <name>QPlatformTheme</name>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>&amp;Yes</source>
+        <translation>是(&amp;Y)</translation>
+    </message>
+    <message>
+        <source>&amp;No</source>
+        <translation>否(&amp;N)</translation>
     </message>
 </context>
 <context>
