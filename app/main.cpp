@@ -3,6 +3,7 @@
 
 #include "appglobals.h"
 #include "connectserial.h"
+#include "logfile.h"
 #include "paramwindow.h"
 #include "startup.h"
 #include "startwindow.h"
@@ -12,6 +13,8 @@
 #include <QIcon>
 #include <QLocale>
 #include <QTranslator>
+
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
@@ -36,7 +39,19 @@ int main(int argc, char *argv[])
                                   QStringLiteral("Probe serial port NAME too, whatever its description (may be repeated)."),
                                   QStringLiteral("NAME"));
     parser.addOption(portOption);
+    QCommandLineOption logOption(QStringList{QStringLiteral("log")},
+                                 QStringLiteral("Write a support log of the serial traffic, the port scan and the upgrade to FILE."),
+                                 QStringLiteral("FILE"));
+    parser.addOption(logOption);
     parser.process(app);
+    if (parser.isSet(logOption)) {
+        QString error;
+        if (!kivo::startLogFile(parser.value(logOption), &error)) {
+            std::fprintf(stderr, "kivo-assistant: cannot write the log %s: %s\n",
+                         qPrintable(parser.value(logOption)), qPrintable(error));
+            return 2;
+        }
+    }
     ConnectSerial::setExtraPorts(parser.values(portOption));
 
     kivo::registerMetaTypes();
@@ -54,5 +69,6 @@ int main(int argc, char *argv[])
     start->show();
     const int code = app.exec();
     delete start;
+    kivo::stopLogFile();
     return code;
 }

@@ -1,5 +1,6 @@
 #include "connectserial.h"
 
+#include "linklog.h"
 #include "linkstate.h"
 
 #include <QSerialPort>
@@ -174,6 +175,7 @@ void ConnectSerial::scanTick()
             candidatePorts_.append(extra);
         }
         candidateCount_ = quint32(candidatePorts_.size());
+        qCDebug(lcScan, "scan %d: %d of %d ports are candidates", scanCount_, int(candidateCount_), int(ports.size()));
         QList<QString> names, descriptions;
         for (const PortCandidate &c : qAsConst(candidatePorts_)) {
             names.append(c.name);
@@ -191,7 +193,10 @@ void ConnectSerial::scanTick()
         // answer left from it would be credited to this port.
         worker_->resetLink();
         worker_->setLinkPort(next.name);
-        if (port->open(QIODevice::ReadWrite)) {
+        const bool opened = port->open(QIODevice::ReadWrite);
+        qCDebug(lcScan, "%s (%s): %s", qPrintable(next.name), qPrintable(next.description),
+                opened ? "opened, probing" : qPrintable(QStringLiteral("cannot open: ") + port->errorString()));
+        if (opened) {
             killTimerId(scanTimer_);
             const quint8 probe = 0xF1;
             worker_->sendRequest(0, 1, &probe);
@@ -211,6 +216,7 @@ void ConnectSerial::probeTimeout()
     worker_->drainPort();
     if (identified_)
         return;
+    qCDebug(lcScan, "%s: no answer within %d ms", qPrintable(worker_->serialPort()->portName()), kProbeWaitMs);
     if (worker_->serialPort()->isOpen())
         worker_->serialPort()->close();
     worker_->resetLink();
@@ -259,6 +265,7 @@ void ConnectSerial::identified(quint8 response, bool secondGeneration)
     if (port->isOpen())
         port->close();
     const QString name = port->portName();
+    qCDebug(lcScan, "%s: %s device, response 0x%02X", qPrintable(name), secondGeneration ? "second-generation" : "first-generation or loader", response);
     if (secondGeneration)
         emit Fern2017_connected(name, response);
     else

@@ -1,5 +1,6 @@
 #include "serialworker.h"
 
+#include "linklog.h"
 #include "linkstate.h"
 
 #include <QSerialPort>
@@ -127,6 +128,7 @@ void SerialWorker::resetLink()
 void SerialWorker::receiveBytes(const QByteArray &bytes)
 {
     if (portScanning && bytes.size() == 4 && quint8(bytes.at(2)) == 0xBB) {
+        qCDebug(lcLink, "%s rx boot-loader signature %s", qPrintable(serialPort_->portName()), bytes.toHex(' ').constData());
         emit serialworkRebackData(kSignatureFunc, kSignatureLength);
         return;
     }
@@ -152,6 +154,9 @@ void SerialWorker::parseReceived()
 
 void SerialWorker::dispatch(const ReceivedFrame &f)
 {
+    qCDebug(lcLink, "%s rx %s func %02X len %u: %s", qPrintable(serialPort_->portName()),
+            f.kind == FrameKind::Answer ? "answer" : "report", f.func, f.length,
+            f.payloadBytes().toHex(' ').constData());
     if (f.kind == FrameKind::Answer) {
         if (f.func == kSystemFunc) {
             if (f.length >= 1 && f.payload[0] >= kSubCodeFirst && f.payload[0] <= kSubCodeLast)
@@ -198,6 +203,7 @@ void SerialWorker::flush()
         txBytes_.clear();
         return;
     }
+    qCDebug(lcLink, "%s tx %s", qPrintable(serialPort_->portName()), txBytes_.toHex(' ').constData());
     for (char c : qAsConst(txBytes_))
         serialPort_->putChar(c);
     txBytes_.clear();

@@ -161,6 +161,7 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("version") << QStringList{"--version"} << "KIVO Assistant 1.0.0";
         QTest::newRow("help names --port") << QStringList{"--help"} << "--port <NAME>";
+        QTest::newRow("help names --log") << QStringList{"--help"} << "--log <FILE>";
     }
     void commandLine()
     {
