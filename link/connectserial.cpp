@@ -6,8 +6,13 @@
 #include <QSerialPort>
 #include <QSerialPortInfo>
 #include <QDir>
+#include <QFile>
+#include <QMetaEnum>
 #include <QFileInfo>
 #include <QTimerEvent>
+
+#include <cerrno>
+#include <unistd.h>
 
 namespace kivo {
 bool portScanning = true;
@@ -102,6 +107,22 @@ QString ConnectSerial::canonicalPortPath(const QString &name)
     return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
 }
 
+ConnectSerial::PortProblem ConnectSerial::classifyOpenFailure(const QString &name, int serialPortError)
+{
+    const QString path = canonicalPortPath(name);
+    const QByteArray native = QFile::encodeName(path);
+    if (serialPortError == QSerialPort::DeviceNotFoundError || !QFileInfo::exists(path))
+        return Vanished;
+    // The port refuses with a permission error both when the user may not
+    // open the node and when another program holds it (its lock file, or an
+    // exclusive open): the node's own permissions tell the two apart.
+    if (::access(native.constData(), R_OK | W_OK) != 0 && errno == EACCES)
+        return PermissionDenied;
+    if (serialPortError == QSerialPort::PermissionError)
+        return Busy;
+    return OtherProblem;
+}
+
 bool ConnectSerial::isCandidateDescription(const QString &description)
 {
     const QString head = description.left(2);
@@ -194,8 +215,16 @@ void ConnectSerial::scanTick()
         worker_->resetLink();
         worker_->setLinkPort(next.name);
         const bool opened = port->open(QIODevice::ReadWrite);
+        const int problem = opened ? NoProblem : classifyOpenFailure(next.name, port->error());
         qCDebug(lcScan, "%s (%s): %s", qPrintable(next.name), qPrintable(next.description),
-                opened ? "opened, probing" : qPrintable(QStringLiteral("cannot open: ") + port->errorString()));
+                opened ? "opened, probing"
+                       : qPrintable(QStringLiteral("cannot open (%1): %2")
+                                        .arg(QLatin1String(QMetaEnum::fromType<PortProblem>().valueToKey(problem)),
+                                             port->errorString())));
+        if (problems_.value(next.name, NoProblem) != problem) {
+            problems_.insert(next.name, problem);
+            emit port_problem_signal(next.name, problem, opened ? QString() : port->errorString());
+        }
         if (opened) {
             killTimerId(scanTimer_);
             const quint8 probe = 0xF1;

@@ -423,5 +423,21 @@ All rights reserved.</source>
         <source>Found %1 on %2</source>
         <translation>在 %2 上找到 %1</translation>
     </message>
+    <message>
+        <source>no permission: join the dialout group, or install the udev rule</source>
+        <translation>无权限：请加入 dialout 组，或安装 udev 规则</translation>
+    </message>
+    <message>
+        <source>busy: another program holds it (ModemManager?)</source>
+        <translation>被占用：另一个程序正在使用该端口（ModemManager？）</translation>
+    </message>
+    <message>
+        <source>unplugged while it was being opened</source>
+        <translation>打开时设备已被拔出</translation>
+    </message>
+    <message>
+        <source>cannot be opened: %1</source>
+        <translation>无法打开：%1</translation>
+    </message>
 </context>
 </TS>
