@@ -2,6 +2,7 @@
 
 #include "eventwait.h"
 #include "helpbook.h"
+#include "linkwatch.h"
 #include "livetext.h"
 #include "serialworker.h"
 #include "ui_paramwindow.h"
@@ -89,6 +90,7 @@ ParamWindow::ParamWindow(const QString &portName, quint8 deviceType, QWidget *pa
     : ChromeWindow(parent),
       ui(new Ui::ParamWindow),
       worker_(new SerialWorker(this)),
+      linkWatch_(new LinkWatch(worker_->serialPort(), this)),
       portName_(portName),
       deviceType_(deviceType),
       model_(findModel(deviceType)),
@@ -128,6 +130,8 @@ ParamWindow::ParamWindow(const QString &portName, quint8 deviceType, QWidget *pa
         if (polling_)
             pollLink();
     });
+    connect(linkWatch_, &LinkWatch::lost, this, &ParamWindow::linkLost);
+    connect(linkWatch_, &LinkWatch::restored, this, &ParamWindow::linkRestored);
     openTimer_ = startTimer(kOpenDelayMs, Qt::CoarseTimer);
 }
 
@@ -260,11 +264,50 @@ void ParamWindow::openPort()
 {
     worker_->setLinkPort(portName_);
     worker_->serialPort()->open(QIODevice::ReadWrite);  // a port that does not open shows as no answers
+    sendOpeningRequests();
+}
+
+void ParamWindow::sendOpeningRequests()
+{
     send(MonitorSwitch, QByteArray(1, '\x01'));
     send(SystemCommand, QByteArray("\x04\x01", 2));
     emit ui->pushButton_read_all->clicked(false);
     polling_ = true;
     startPolling();
+}
+
+void ParamWindow::linkLost()
+{
+    // What the device had not confirmed is lost with it: say so. The console
+    // keeps showing the values it has; edits wait until the device is back.
+    int unconfirmed = 0;
+    for (const auto &request : worker_->busyRequests()) {
+        const bool housekeeping = request.first == ReadAll || request.first == MonitorSwitch
+                                  || (request.first == SystemCommand
+                                      && (request.second == ConsoleOpened || request.second == ConsoleClosing));
+        unconfirmed += housekeeping ? 0 : 1;
+    }
+    worker_->resetLink();
+    polling_ = false;
+    if (pollTimer_) {
+        killTimer(pollTimer_);
+        pollTimer_ = 0;
+    }
+    ui->tabWidget->setEnabled(false);
+    ui->groupBox_camera_lens->setEnabled(false);
+    QString text = tr("The device was disconnected. Waiting for it to come back...");
+    if (unconfirmed > 0)
+        text += QLatin1Char(' ') + tr("%n change(s) the device had not confirmed were not applied.", nullptr, unconfirmed);
+    ui->label_link_state->setText(text);
+}
+
+void ParamWindow::linkRestored()
+{
+    ui->tabWidget->setEnabled(true);
+    ui->groupBox_camera_lens->setEnabled(true);
+    ui->label_link_state->setText(tr("The device is back: reading its parameters again..."));
+    reconnecting_ = true;
+    sendOpeningRequests();
 }
 
 void ParamWindow::pollLink()
@@ -316,7 +359,7 @@ private:
 bool ParamWindow::operationWait(int ms)
 {
     kivo::waitProcessingEvents(ms);
-    return !closeRequested_;
+    return !closeRequested_ && !linkWatch_->isLost();
 }
 
 // ---------------------------------------------------------------- live edits
@@ -385,6 +428,10 @@ void ParamWindow::serialworkRebackData(quint8 func, quint16 length)
     if (func == ReadAll && length == kParamBlockSize) {
         paramBlock_.assign(payload);
         loadControls();
+        if (reconnecting_) {
+            reconnecting_ = false;
+            ui->label_link_state->clear();
+        }
     } else if (func == CalibrationResult && length == 1) {
         showCalibrationResult(quint8(payload.at(0)));
     } else if (func == MonitorRecordCode && (length == kMonitorRecordSize || length == kMonitorRecordShortSize)) {
@@ -677,30 +724,36 @@ void ParamWindow::on_pushButton_profile_upgrade_clicked()
                                      tr("failed to open the") + QString::number(i) + tr("th profile"), QMessageBox::Ok);
             break;
         }
-        const QByteArray image = file.read(kParamBlockSize);
-        paramBlock_.assign(image);
-        if (image.size() == kParamBlockSize) {
-            paramBlock_.set(kProfileSlotOffset, quint8(i));
+        if (loadProfile(file, paramBlock_, quint8(i))) {
             send(WriteBlock, paramBlock_.toByteArray());
         } else {
             QMessageBox::information(this, tr("info"), tr("Load profile failed."), QMessageBox::Ok);
         }
         file.close();
-        // Closed meanwhile: the files not yet written stay unwritten, and no
-        // success is claimed.
+        // Closed or unplugged meanwhile: the files not yet written stay
+        // unwritten, and no success is claimed.
         if (!operationWait(kProfileWriteWaitMs))
-            return;
+            return profileUpgradeStopped();
         emit ui->pushButton_save_param_2_eeprom->clicked(false);
         if (!operationWait(kProfileSaveWaitMs))
-            return;
+            return profileUpgradeStopped();
         ui->progressBar_profile_upgrade->setValue((i + 1) * 100 / n);
     }
     resetCameraAndProfile();
     if (!operationWait(kProfileFinalWaitMs))
-        return;
+        return profileUpgradeStopped();
     emit ui->pushButton_save_param_2_eeprom->clicked(false);
     ui->pushButton_profile_upgrade->setEnabled(true);
     QMessageBox::about(this, tr("Success"), tr("Your parameters is upgrade Success!"));
+}
+
+void ParamWindow::profileUpgradeStopped()
+{
+    ui->pushButton_profile_upgrade->setEnabled(true);
+    if (!closeRequested_ && linkWatch_->isLost())
+        QMessageBox::warning(this, tr("Upgrade Profile"),
+                             tr("The device was disconnected: the profile upgrade stopped. Upgrade the profiles again "
+                                "once it is back."));
 }
 
 void ParamWindow::resetCameraAndProfile()

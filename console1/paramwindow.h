@@ -19,6 +19,7 @@
 
 class QWidget;
 class Helper;
+class LinkWatch;
 class LiveTextPainter;
 class SerialWorker;
 namespace Ui { class ParamWindow; }
@@ -69,6 +70,10 @@ private:
     void fixLiveLabelSizes();
     void setUpCalibrationPage();
     void openPort();
+    void sendOpeningRequests();
+    // The device went away (unplugged) or came back.
+    void linkLost();
+    void linkRestored();
     void startPolling();
     void pollLink();
     void send(quint8 func, const QByteArray &payload = QByteArray());
@@ -78,6 +83,7 @@ private:
     bool operationWait(int ms);
     class Operation;
     void resetCameraAndProfile();
+    void profileUpgradeStopped();
     void loadControls();
     void refreshInfo();
     void setCalibrationButtons();
@@ -97,6 +103,8 @@ private:
 
     Ui::ParamWindow *ui;
     SerialWorker *worker_;
+    LinkWatch *linkWatch_;
+    bool reconnecting_ = false;  // reading the parameters again after a reconnect
     quint8 picIndex_ = 0;
     QString picDir_;
     QPixmap calPixmap_;

@@ -125,6 +125,18 @@ void SerialWorker::resetLink()
         subSlots_.release(i);
 }
 
+QList<QPair<quint8, quint8>> SerialWorker::busyRequests() const
+{
+    QList<QPair<quint8, quint8>> out;
+    for (int f = 0; f < pendingSlots_.count(); ++f)
+        if (!pendingSlots_[f].isFree())
+            out.append({quint8(f), quint8(0)});
+    for (int sub = kSubCodeFirst; sub <= kSubCodeLast; ++sub)
+        if (!subSlots_[sub].isFree())
+            out.append({kSystemFunc, quint8(sub)});
+    return out;
+}
+
 void SerialWorker::receiveBytes(const QByteArray &bytes)
 {
     if (portScanning && bytes.size() == 4 && quint8(bytes.at(2)) == 0xBB) {

@@ -10,7 +10,9 @@
 #include "pendingslots.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
+#include <QPair>
 
 class QSerialPort;
 
@@ -57,6 +59,9 @@ public:
     // state, unparsed and unsent bytes, undelivered payload and every pending
     // request. The scanner starts each candidate port clean with it.
     void resetLink();
+    // The requests still waiting for their answer: function code and, for the
+    // system command, its sub-code (0 otherwise).
+    QList<QPair<quint8, quint8>> busyRequests() const;
 
     void setClock(kivo::LinkClock clock) { clock_ = std::move(clock); }
     const kivo::PendingSlot &pendingSlot(int func) const { return pendingSlots_[func]; }

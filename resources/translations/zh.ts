@@ -350,6 +350,24 @@ All rights reserved.</source>
         <source>Your parameters is upgrade Success!</source>
         <translation>参数升级成功!</translation>
     </message>
+    <message>
+        <source>The device was disconnected. Waiting for it to come back...</source>
+        <translation>设备已断开连接，正在等待它重新连接……</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n change(s) the device had not confirmed were not applied.</source>
+        <translation>
+            <numerusform>设备尚未确认的 %n 项更改没有生效。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The device is back: reading its parameters again...</source>
+        <translation>设备已重新连接，正在重新读取参数……</translation>
+    </message>
+    <message>
+        <source>The device was disconnected: the profile upgrade stopped. Upgrade the profiles again once it is back.</source>
+        <translation>设备已断开连接，参数配置升级已停止。请在设备重新连接后再次升级。</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

@@ -12,7 +12,10 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSerialPort>
 #include <QSpinBox>
+#include <QTemporaryDir>
+#include <memory>
 
 namespace {
 // Types text into a box and leaves it with Tab, as a user does.
@@ -316,6 +319,57 @@ private slots:
         QCOMPARE(rig.frames(0x59).size(), 0);
         QCOMPARE(rig.frames(0x74).size(), 0);
         QCOMPARE(rig.frames(0x75).size(), 0);
+    }
+
+    // The gimbal is unplugged while the console is open, then plugged in
+    // again on the same port: the console notices at once, says so, keeps its
+    // values, takes no edits meanwhile, tells what the device had not
+    // confirmed, and reads everything again once the device is back.
+    void unplugAndReplug()
+    {
+        kivo::portScanning = false;
+        QTemporaryDir dir;
+        const QString port = dir.filePath(QStringLiteral("ttyKIVO"));
+        sim::SimConfig cfg = ConsoleRig::quietConfig();
+        cfg.ignoredSystemSubCodes = {2};  // a save the device never confirms
+        auto device = std::make_unique<sim::DeviceSim>(cfg);
+        QVERIFY(device->start());
+        QVERIFY(device->makeLink(port));
+        ParamWindow w(port, 0x12);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY_WITH_TIMEOUT(w.paramBlock().toByteArray() == device->paramBlock(), 5000);
+        auto *power = w.findChild<QSpinBox *>("spinBox_power_pit");
+        auto *state = w.findChild<QLabel *>("label_link_state");
+        const int shown = power->value();
+        QCOMPARE(state->text(), QString());
+
+        QTest::mouseClick(w.findChild<QPushButton *>("pushButton_save_param_2_eeprom"), Qt::LeftButton);
+        QTest::qWait(30);
+        device.reset();  // unplugged
+        QTRY_VERIFY_WITH_TIMEOUT(state->text().startsWith(QLatin1String("The device was disconnected.")), 2000);
+        QVERIFY2(state->text().contains(QLatin1String("1 change(s) the device had not confirmed were not applied.")),
+                 qPrintable(state->text()));
+        QVERIFY(!w.findChild<QWidget *>("tabWidget")->isEnabled());
+        QCOMPARE(power->value(), shown);  // the values stay
+        QVERIFY(!w.worker()->serialPort()->isOpen());
+        QVERIFY(!w.worker()->hasWork());  // nothing is sent meanwhile
+        QTest::qWait(700);
+
+        QByteArray changed = sim::DeviceSim::defaultParamBlock();
+        changed[73] = char(-33);
+        sim::SimConfig again = ConsoleRig::quietConfig();
+        device = std::make_unique<sim::DeviceSim>(again);
+        QVERIFY(device->start());
+        device->setParamBlock(changed);
+        QVERIFY(device->makeLink(port));  // plugged in again
+        QTRY_COMPARE_WITH_TIMEOUT(power->value(), -33, 5000);
+        QVERIFY(w.findChild<QWidget *>("tabWidget")->isEnabled());
+        QCOMPARE(state->text(), QString());
+        QStringList opening;
+        for (const auto &f : device->received())
+            opening << QString::number(f.func, 16);
+        QVERIFY2(opening.contains("76") && opening.contains("63") && opening.contains("61"), qPrintable(opening.join(',')));
     }
 
     void leavingAnUnchangedBoxSendsAgain()
