@@ -6,6 +6,7 @@
 #include "headlessupgrade.h"
 #include "updateconfig.h"
 #include "connectserial.h"
+#include "logfile.h"
 #include "paramwindow.h"
 #include "startup.h"
 #include "startwindow.h"
@@ -16,6 +17,8 @@
 #include <QLocale>
 #include <QPointer>
 #include <QTranslator>
+
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
@@ -53,7 +56,19 @@ int main(int argc, char *argv[])
     parser.addOption(QCommandLineOption(QStringLiteral("channel"),
                                         QStringLiteral("Upgrade channel of --upgrade: stable or development."),
                                         QStringLiteral("CHANNEL")));
+    QCommandLineOption logOption(QStringList{QStringLiteral("log")},
+                                 QStringLiteral("Write a support log of the serial traffic, the port scan and the upgrade to FILE."),
+                                 QStringLiteral("FILE"));
+    parser.addOption(logOption);
     parser.process(app);
+    if (parser.isSet(logOption)) {
+        QString error;
+        if (!kivo::startLogFile(parser.value(logOption), &error)) {
+            std::fprintf(stderr, "kivo-assistant: cannot write the log %s: %s\n",
+                         qPrintable(parser.value(logOption)), qPrintable(error));
+            return 2;
+        }
+    }
     ConnectSerial::setExtraPorts(parser.values(portOption));
     boot::setUpdateServerOverride(parser.value(updateServerOption));
 
@@ -79,5 +94,6 @@ int main(int argc, char *argv[])
     const int code = app.exec();
     delete upgradeWindow.data();  // stops the upgrade worker's thread
     delete start;
+    kivo::stopLogFile();
     return code;
 }

@@ -1,5 +1,6 @@
 #include "paramtable.h"
 
+#include <QIODevice>
 #include <QtEndian>
 #include <cstring>
 
@@ -97,6 +98,16 @@ QByteArray encodeField(FieldType type, double value)
         return QByteArray(1, char(quint8(int(value) & 0xFF)));
     }
     return QByteArray();
+}
+
+bool loadProfile(QIODevice &file, ParamBlock &block, quint8 slot)
+{
+    const QByteArray image = file.read(kParamBlockSize);
+    block.assign(image);
+    if (image.size() != kParamBlockSize)
+        return false;
+    block.set(kProfileSlotOffset, slot);
+    return true;
 }
 
 double decodeField(const ParamBlock &block, const ParamField &field)

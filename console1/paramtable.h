@@ -7,6 +7,7 @@
 // handled on their own.
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QtGlobal>
 
 namespace gen1 {
@@ -52,6 +53,12 @@ struct ParamBlock {
     int assign(const QByteArray &data);
     bool motorsOff() const { return bytes[kMotorOffset] == 1; }
 };
+
+// A profile file: the 274-byte block image as the device sends it (a longer
+// file counts with its first 274 bytes). Loads it into block with the given
+// profile slot in byte 212 and returns true; a shorter file leaves the bytes
+// it had in block (as they were read) and returns false.
+bool loadProfile(QIODevice &file, ParamBlock &block, quint8 slot);
 
 enum class FieldType : quint8 {
     Int8,    // spin box, two's complement byte

@@ -1,6 +1,8 @@
 #include "paramwindow.h"
 
 #include "eventwait.h"
+#include "helpbook.h"
+#include "linkwatch.h"
 #include "livetext.h"
 #include "serialworker.h"
 #include "ui_paramwindow.h"
@@ -88,10 +90,12 @@ ParamWindow::ParamWindow(const QString &portName, quint8 deviceType, QWidget *pa
     : ChromeWindow(parent),
       ui(new Ui::ParamWindow),
       worker_(new SerialWorker(this)),
+      linkWatch_(new LinkWatch(worker_->serialPort(), this)),
       portName_(portName),
       deviceType_(deviceType),
       model_(findModel(deviceType)),
-      liveText_(new LiveTextPainter(this))
+      liveText_(new LiveTextPainter(this)),
+      helpTexts_(new Helper)
 {
     fixSize(900, 730);
     ui->setupUi(this);
@@ -114,6 +118,7 @@ ParamWindow::ParamWindow(const QString &portName, quint8 deviceType, QWidget *pa
         const QRegion band = monitorArea().translated(-ui->groupBox_monitor->mapTo(this, QPoint(0, 0)));
         ui->groupBox_monitor->setMask(mask.subtracted(band));
     }
+    helpTexts_->watch(this, this);
     setUpCalibrationPage();
     if (model_)
         ui->label_kivo_type->setText(QString::fromLatin1(model_->caption));
@@ -125,12 +130,23 @@ ParamWindow::ParamWindow(const QString &portName, quint8 deviceType, QWidget *pa
         if (polling_)
             pollLink();
     });
+    connect(linkWatch_, &LinkWatch::lost, this, &ParamWindow::linkLost);
+    connect(linkWatch_, &LinkWatch::restored, this, &ParamWindow::linkRestored);
     openTimer_ = startTimer(kOpenDelayMs, Qt::CoarseTimer);
 }
 
 ParamWindow::~ParamWindow()
 {
+    delete helpTexts_;
     delete ui;
+}
+
+// Pointing at a group or button explains it in the help pane; the control
+// still gets the event.
+bool ParamWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    helpTexts_->showFor(watched, event, ui->label_help_title, ui->textEdit_help_content);
+    return ChromeWindow::eventFilter(watched, event);
 }
 
 void ParamWindow::connectControls()
@@ -248,11 +264,50 @@ void ParamWindow::openPort()
 {
     worker_->setLinkPort(portName_);
     worker_->serialPort()->open(QIODevice::ReadWrite);  // a port that does not open shows as no answers
+    sendOpeningRequests();
+}
+
+void ParamWindow::sendOpeningRequests()
+{
     send(MonitorSwitch, QByteArray(1, '\x01'));
     send(SystemCommand, QByteArray("\x04\x01", 2));
     emit ui->pushButton_read_all->clicked(false);
     polling_ = true;
     startPolling();
+}
+
+void ParamWindow::linkLost()
+{
+    // What the device had not confirmed is lost with it: say so. The console
+    // keeps showing the values it has; edits wait until the device is back.
+    int unconfirmed = 0;
+    for (const auto &request : worker_->busyRequests()) {
+        const bool housekeeping = request.first == ReadAll || request.first == MonitorSwitch
+                                  || (request.first == SystemCommand
+                                      && (request.second == ConsoleOpened || request.second == ConsoleClosing));
+        unconfirmed += housekeeping ? 0 : 1;
+    }
+    worker_->resetLink();
+    polling_ = false;
+    if (pollTimer_) {
+        killTimer(pollTimer_);
+        pollTimer_ = 0;
+    }
+    ui->tabWidget->setEnabled(false);
+    ui->groupBox_camera_lens->setEnabled(false);
+    QString text = tr("The device was disconnected. Waiting for it to come back...");
+    if (unconfirmed > 0)
+        text += QLatin1Char(' ') + tr("%n change(s) the device had not confirmed were not applied.", nullptr, unconfirmed);
+    ui->label_link_state->setText(text);
+}
+
+void ParamWindow::linkRestored()
+{
+    ui->tabWidget->setEnabled(true);
+    ui->groupBox_camera_lens->setEnabled(true);
+    ui->label_link_state->setText(tr("The device is back: reading its parameters again..."));
+    reconnecting_ = true;
+    sendOpeningRequests();
 }
 
 void ParamWindow::pollLink()
@@ -277,6 +332,34 @@ void ParamWindow::startPolling()
 void ParamWindow::send(quint8 func, const QByteArray &payload)
 {
     worker_->sendRequest(func, quint16(payload.size()), reinterpret_cast<const quint8 *>(payload.constData()));
+}
+
+// ---------------------------------------------------------------- operations
+
+// An operation that waits while processing events: meanwhile the user may
+// close the window. The close is held back until the operation has stopped
+// (it checks after every wait) and then carried out, so no operation goes on
+// with a deleted form or worker.
+class ParamWindow::Operation
+{
+public:
+    explicit Operation(ParamWindow *w) : w_(w) { ++w_->operations_; }
+    ~Operation()
+    {
+        if (--w_->operations_ == 0 && w_->closeRequested_)
+            QMetaObject::invokeMethod(w_, "close", Qt::QueuedConnection);
+    }
+    Operation(const Operation &) = delete;
+    Operation &operator=(const Operation &) = delete;
+
+private:
+    ParamWindow *w_;
+};
+
+bool ParamWindow::operationWait(int ms)
+{
+    kivo::waitProcessingEvents(ms);
+    return !closeRequested_ && !linkWatch_->isLost();
 }
 
 // ---------------------------------------------------------------- live edits
@@ -318,9 +401,10 @@ void ParamWindow::parameterEditingFinished()
         return;
     }
     if (s == ui->pushButton_default || s == ui->pushButton_default_2) {
+        const Operation operation(this);
         send(SystemCommand, QByteArray("\x01\x00", 2));
-        kivo::waitProcessingEvents(kDefaultsReadDelayMs);
-        send(ReadAll);
+        if (operationWait(kDefaultsReadDelayMs))
+            send(ReadAll);  // no read-all for a window that is closing
         return;
     }
     if (s == ui->pushButton_read_all || s == ui->pushButton_read_all_2) {
@@ -344,6 +428,10 @@ void ParamWindow::serialworkRebackData(quint8 func, quint16 length)
     if (func == ReadAll && length == kParamBlockSize) {
         paramBlock_.assign(payload);
         loadControls();
+        if (reconnecting_) {
+            reconnecting_ = false;
+            ui->label_link_state->clear();
+        }
     } else if (func == CalibrationResult && length == 1) {
         showCalibrationResult(quint8(payload.at(0)));
     } else if (func == MonitorRecordCode && (length == kMonitorRecordSize || length == kMonitorRecordShortSize)) {
@@ -420,6 +508,14 @@ QVector<ParamWindow::BarView> ParamWindow::barViews() const
         bars.append({540 + 30 * i, raw - 1500, 500, joy[i] + QString::number(raw)});
     }
     return bars;
+}
+
+QStringList ParamWindow::barCaptions() const
+{
+    QStringList out;
+    for (const BarView &bar : barViews())
+        out << bar.caption;
+    return out;
 }
 
 void ParamWindow::paintEvent(QPaintEvent *event)
@@ -612,6 +708,7 @@ void ParamWindow::on_pushButton_profile_upgrade_clicked()
                                  QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel)
         != QMessageBox::Ok)
         return;
+    const Operation operation(this);
     ui->pushButton_profile_upgrade->setEnabled(false);
     if (entries.isEmpty()) {
         QMessageBox::information(this, tr("info"), tr("Can't find the Profile file."), QMessageBox::Ok);
@@ -627,35 +724,85 @@ void ParamWindow::on_pushButton_profile_upgrade_clicked()
                                      tr("failed to open the") + QString::number(i) + tr("th profile"), QMessageBox::Ok);
             break;
         }
-        const QByteArray image = file.read(kParamBlockSize);
-        paramBlock_.assign(image);
-        if (image.size() == kParamBlockSize) {
-            paramBlock_.set(kProfileSlotOffset, quint8(i));
+        if (loadProfile(file, paramBlock_, quint8(i))) {
             send(WriteBlock, paramBlock_.toByteArray());
         } else {
             QMessageBox::information(this, tr("info"), tr("Load profile failed."), QMessageBox::Ok);
         }
         file.close();
-        kivo::waitProcessingEvents(kProfileWriteWaitMs);
+        // Closed or unplugged meanwhile: the files not yet written stay
+        // unwritten, and no success is claimed.
+        if (!operationWait(kProfileWriteWaitMs))
+            return profileUpgradeStopped();
         emit ui->pushButton_save_param_2_eeprom->clicked(false);
-        kivo::waitProcessingEvents(kProfileSaveWaitMs);
+        if (!operationWait(kProfileSaveWaitMs))
+            return profileUpgradeStopped();
         ui->progressBar_profile_upgrade->setValue((i + 1) * 100 / n);
     }
-    ui->comboBox_camera->setCurrentIndex(0);
-    if (model_ && model_->bootDelay)
-        ui->comboBox_profile->setCurrentIndex(0);
-    kivo::waitProcessingEvents(kProfileFinalWaitMs);
+    resetCameraAndProfile();
+    if (!operationWait(kProfileFinalWaitMs))
+        return profileUpgradeStopped();
     emit ui->pushButton_save_param_2_eeprom->clicked(false);
     ui->pushButton_profile_upgrade->setEnabled(true);
     QMessageBox::about(this, tr("Success"), tr("Your parameters is upgrade Success!"));
+}
+
+void ParamWindow::profileUpgradeStopped()
+{
+    ui->pushButton_profile_upgrade->setEnabled(true);
+    if (!closeRequested_ && linkWatch_->isLost())
+        QMessageBox::warning(this, tr("Upgrade Profile"),
+                             tr("The device was disconnected: the profile upgrade stopped. Upgrade the profiles again "
+                                "once it is back."));
+}
+
+void ParamWindow::resetCameraAndProfile()
+{
+    // After an upgrade the device is set to camera 0 and, where it keeps
+    // profiles of its own, to slot 0. The boxes may already show 0 while the
+    // device holds something else (the profile box was set to 0 before the
+    // files were written, and each file was written with its own slot), so the
+    // requests follow what the device was last told, not the boxes: the
+    // boxes, the stored values and the device end up agreeing.
+    {
+        const QSignalBlocker block(ui->comboBox_camera);
+        ui->comboBox_camera->setCurrentIndex(0);
+    }
+    if (infoRecord_.bytes[InfoRecord::Camera] != 0) {
+        infoRecord_.bytes[InfoRecord::Camera] = 0;
+        send(CameraPreset, QByteArray(1, '\x00'));
+    }
+    if (model_ && model_->bootDelay) {
+        {
+            const QSignalBlocker block(ui->comboBox_profile);
+            ui->comboBox_profile->setCurrentIndex(0);
+        }
+        if (paramBlock_.at(kProfileSlotOffset) != 0) {
+            paramBlock_.set(kProfileSlotOffset, 0);
+            send(SelectProfile, QByteArray(1, '\x00'));
+        }
+    }
 }
 
 // ---------------------------------------------------------------------- close
 
 void ParamWindow::closeEvent(QCloseEvent *event)
 {
+    if (operations_ > 0) {
+        // An operation is waiting: it stops at its next step, then closes
+        // the window (see Operation).
+        closeRequested_ = true;
+        event->ignore();
+        return;
+    }
+    if (closing_) {
+        event->ignore();  // a second click while the closing requests go out
+        return;
+    }
+    closing_ = true;
     send(MonitorSwitch, QByteArray(1, '\x00'));
     send(SystemCommand, QByteArray("\x05\x01", 2));
     kivo::waitProcessingEvents(kCloseGraceMs);
+    closing_ = false;
     event->accept();
 }

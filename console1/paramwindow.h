@@ -14,9 +14,12 @@
 #include <QRegion>
 #include <QVector>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 class QWidget;
+class Helper;
+class LinkWatch;
 class LiveTextPainter;
 class SerialWorker;
 namespace Ui { class ParamWindow; }
@@ -36,6 +39,8 @@ public:
     const gen1::MonitorRecord &monitorRecord() const { return monitorRecord_; }
     const gen1::InfoRecord &infoRecord() const { return infoRecord_; }
     QString picDir() const { return picDir_; }
+    // The captions of the nine monitor bars for the record as it stands.
+    QStringList barCaptions() const;
 
     // The folder the pictures and profiles are looked up in; the program's own
     // folder unless a test sets another.
@@ -52,6 +57,7 @@ public slots:
     void on_comboBox_boot_delay_currentIndexChanged(int index);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -64,9 +70,20 @@ private:
     void fixLiveLabelSizes();
     void setUpCalibrationPage();
     void openPort();
+    void sendOpeningRequests();
+    // The device went away (unplugged) or came back.
+    void linkLost();
+    void linkRestored();
     void startPolling();
     void pollLink();
     void send(quint8 func, const QByteArray &payload = QByteArray());
+    // Waits while processing events as part of an operation (restore defaults,
+    // profile upgrade). Returns false when the user asked to close the window
+    // meanwhile: the operation then stops and the window closes after it.
+    bool operationWait(int ms);
+    class Operation;
+    void resetCameraAndProfile();
+    void profileUpgradeStopped();
     void loadControls();
     void refreshInfo();
     void setCalibrationButtons();
@@ -86,16 +103,22 @@ private:
 
     Ui::ParamWindow *ui;
     SerialWorker *worker_;
+    LinkWatch *linkWatch_;
+    bool reconnecting_ = false;  // reading the parameters again after a reconnect
     quint8 picIndex_ = 0;
     QString picDir_;
     QPixmap calPixmap_;
     int pollTimer_ = 0;       // runs while the worker has work, once the port is open
     bool polling_ = false;
     int openTimer_ = 0;
+    int operations_ = 0;         // operations running (they wait processing events)
+    bool closeRequested_ = false;  // the user closed the window during one
+    bool closing_ = false;         // the closing requests are going out
     QString portName_;
     quint8 deviceType_;
     const Model *model_;
     LiveTextPainter *liveText_;
+    Helper *helpTexts_;  // the help pane's texts, loaded once
 
     gen1::ParamBlock paramBlock_;
     gen1::MonitorRecord monitorRecord_;

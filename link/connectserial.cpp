@@ -1,11 +1,18 @@
 #include "connectserial.h"
 
+#include "linklog.h"
 #include "linkstate.h"
 
 #include <QSerialPort>
 #include <QSerialPortInfo>
-#include <QElapsedTimer>
+#include <QDir>
+#include <QFile>
+#include <QMetaEnum>
+#include <QFileInfo>
 #include <QTimerEvent>
+
+#include <cerrno>
+#include <unistd.h>
 
 namespace kivo {
 bool portScanning = true;
@@ -72,18 +79,48 @@ QList<PortCandidate> ConnectSerial::systemPorts()
     return out;
 }
 
+QList<PortCandidate> PortListCache::ports()
+{
+    const qint64 now = clock_();
+    if (!valid_ || now - takenAt_ >= maxAgeMs_) {
+        ports_ = lister_();
+        takenAt_ = now;
+        valid_ = true;
+    }
+    return ports_;
+}
+
 QList<PortCandidate> ConnectSerial::recentSystemPorts()
 {
-    // With no device attached the scan enumerates on every 5 ms tick. Asking
-    // the system for its ports that often kept a core busy; a list at most
-    // 200 ms old finds a newly plugged device as quickly for the user.
-    static QElapsedTimer age;
-    static QList<PortCandidate> ports;
-    if (!age.isValid() || age.elapsed() >= kEnumerationReuseMs) {
-        ports = systemPorts();
-        age.start();
-    }
-    return ports;
+    static PortListCache cache(&ConnectSerial::systemPorts, &kivo::monotonicMs, kEnumerationReuseMs);
+    return cache.ports();
+}
+
+QString ConnectSerial::canonicalPortPath(const QString &name)
+{
+    // A bare name is a device node under /dev, as the serial port takes it.
+    QString path = name;
+    if (!path.startsWith(QLatin1Char('/')) && !path.startsWith(QLatin1Char('.')))
+        path.prepend(QStringLiteral("/dev/"));
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+ConnectSerial::PortProblem ConnectSerial::classifyOpenFailure(const QString &name, int serialPortError)
+{
+    const QString path = canonicalPortPath(name);
+    const QByteArray native = QFile::encodeName(path);
+    if (serialPortError == QSerialPort::DeviceNotFoundError || !QFileInfo::exists(path))
+        return Vanished;
+    // The port refuses with a permission error both when the user may not
+    // open the node and when another program holds it (its lock file, or an
+    // exclusive open): the node's own permissions tell the two apart.
+    if (::access(native.constData(), R_OK | W_OK) != 0 && errno == EACCES)
+        return PermissionDenied;
+    if (serialPortError == QSerialPort::PermissionError)
+        return Busy;
+    return OtherProblem;
 }
 
 bool ConnectSerial::isCandidateDescription(const QString &description)
@@ -131,25 +168,35 @@ void ConnectSerial::scanTick()
         ++scanCount_;
         emit connect_state_singale(QStringLiteral("Start_Scan"), QString::number(scanCount_));
         const QList<PortCandidate> ports = enumerate_();
-        for (const PortCandidate &p : ports)
-            if (isCandidateDescription(p.description))
-                candidatePorts_.append(p);
-        // Ports named on the command line join after the ones the filter keeps.
-        for (const QString &name : qAsConst(extraPortList())) {
-            bool known = false;
-            for (const PortCandidate &c : qAsConst(candidatePorts_))
-                known = known || c.name == name;
-            if (known)
+        // A port is probed once however often and however it is named: the
+        // system's own ports first, as listed and described by it, then the
+        // ports named on the command line that the filter did not keep.
+        QStringList seen;
+        for (const PortCandidate &p : ports) {
+            if (!isCandidateDescription(p.description))
                 continue;
-            QString description;
-            for (const PortCandidate &p : ports)
-                if (p.name == name)
-                    description = p.description;
-            if (description.isEmpty())
-                description = tr("command line");
-            candidatePorts_.append({name, description});
+            const QString key = canonicalPortPath(p.name);
+            if (seen.contains(key))
+                continue;
+            seen.append(key);
+            candidatePorts_.append(p);
+        }
+        for (const QString &name : qAsConst(extraPortList())) {
+            const QString key = canonicalPortPath(name);
+            if (seen.contains(key))
+                continue;
+            seen.append(key);
+            PortCandidate extra{name, tr("command line")};
+            for (const PortCandidate &p : ports) {
+                if (canonicalPortPath(p.name) == key) {
+                    extra = p;  // the system knows it: its name and description
+                    break;
+                }
+            }
+            candidatePorts_.append(extra);
         }
         candidateCount_ = quint32(candidatePorts_.size());
+        qCDebug(lcScan, "scan %d: %d of %d ports are candidates", scanCount_, int(candidateCount_), int(ports.size()));
         QList<QString> names, descriptions;
         for (const PortCandidate &c : qAsConst(candidatePorts_)) {
             names.append(c.name);
@@ -163,8 +210,22 @@ void ConnectSerial::scanTick()
     while (!candidatePorts_.isEmpty()) {
         const PortCandidate next = candidatePorts_.takeFirst();
         emit connect_state_singale(QStringLiteral("Connect_Port"), next.name);
+        // Nothing of the last candidate may reach this one: a half frame or an
+        // answer left from it would be credited to this port.
+        worker_->resetLink();
         worker_->setLinkPort(next.name);
-        if (port->open(QIODevice::ReadWrite)) {
+        const bool opened = port->open(QIODevice::ReadWrite);
+        const int problem = opened ? NoProblem : classifyOpenFailure(next.name, port->error());
+        qCDebug(lcScan, "%s (%s): %s", qPrintable(next.name), qPrintable(next.description),
+                opened ? "opened, probing"
+                       : qPrintable(QStringLiteral("cannot open (%1): %2")
+                                        .arg(QLatin1String(QMetaEnum::fromType<PortProblem>().valueToKey(problem)),
+                                             port->errorString())));
+        if (problems_.value(next.name, NoProblem) != problem) {
+            problems_.insert(next.name, problem);
+            emit port_problem_signal(next.name, problem, opened ? QString() : port->errorString());
+        }
+        if (opened) {
             killTimerId(scanTimer_);
             const quint8 probe = 0xF1;
             worker_->sendRequest(0, 1, &probe);
@@ -179,8 +240,15 @@ void ConnectSerial::scanTick()
 void ConnectSerial::probeTimeout()
 {
     killTimerId(probeTimer_);
+    // An answer that arrived just before the wait ran out belongs to this
+    // port: read and parse it before the port is closed.
+    worker_->drainPort();
+    if (identified_)
+        return;
+    qCDebug(lcScan, "%s: no answer within %d ms", qPrintable(worker_->serialPort()->portName()), kProbeWaitMs);
     if (worker_->serialPort()->isOpen())
         worker_->serialPort()->close();
+    worker_->resetLink();
     killTimerId(pollTimer_);
     scanTimer_ = startTimerMs(kRescanMs);
 }
@@ -226,6 +294,7 @@ void ConnectSerial::identified(quint8 response, bool secondGeneration)
     if (port->isOpen())
         port->close();
     const QString name = port->portName();
+    qCDebug(lcScan, "%s: %s device, response 0x%02X", qPrintable(name), secondGeneration ? "second-generation" : "first-generation or loader", response);
     if (secondGeneration)
         emit Fern2017_connected(name, response);
     else

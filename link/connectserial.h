@@ -6,6 +6,7 @@
 
 #include "serialworker.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -27,10 +28,44 @@ public:
     virtual void kill(QObject *owner, int id) = 0;
 };
 
+// The system's port list, asked of the system at most every 200 ms. With no
+// device attached the scan enumerates on every 5 ms tick; asking the system
+// that often kept a core busy, and a list at most 200 ms old finds a newly
+// plugged device as quickly for the user. Clock and lister are seams for tests.
+class PortListCache
+{
+public:
+    using Lister = std::function<QList<PortCandidate>()>;
+    using Clock = std::function<qint64()>;
+
+    PortListCache(Lister lister, Clock clock, int maxAgeMs)
+        : lister_(std::move(lister)), clock_(std::move(clock)), maxAgeMs_(maxAgeMs) {}
+
+    QList<PortCandidate> ports();
+
+private:
+    Lister lister_;
+    Clock clock_;
+    int maxAgeMs_;
+    bool valid_ = false;
+    qint64 takenAt_ = 0;
+    QList<PortCandidate> ports_;
+};
+
 class ConnectSerial : public QObject
 {
     Q_OBJECT
 public:
+    // Why a candidate port could not be opened.
+    enum PortProblem {
+        NoProblem = 0,
+        PermissionDenied,  // the user may not open it (Linux: dialout group, udev rule)
+        Busy,              // another program holds it
+        Vanished,          // gone between listing and opening (unplugged)
+        OtherProblem,
+    };
+    Q_ENUM(PortProblem)
+
     static constexpr int kFirstScanMs = 5;
     static constexpr int kRescanMs = 500;
     static constexpr int kProbeWaitMs = 400;
@@ -52,8 +87,14 @@ public:
     static QList<PortCandidate> systemPorts();
     // The same, asked of the system at most every 200 ms (the default).
     static QList<PortCandidate> recentSystemPorts();
+    // Tells why opening a port failed, from the port's error and what the
+    // system says of its device node now.
+    static PortProblem classifyOpenFailure(const QString &name, int serialPortError);
     // True when a description marks a bridge the devices use.
     static bool isCandidateDescription(const QString &description);
+    // One name for one port however it is written: "ttyUSB0", "/dev/ttyUSB0"
+    // and a symbolic link to it all give "/dev/ttyUSB0".
+    static QString canonicalPortPath(const QString &name);
 
     SerialWorker *worker() const { return worker_; }
     int scanCount() const { return scanCount_; }
@@ -67,6 +108,10 @@ signals:
     void Fern2017_connected(QString port, quint8 response);
     void serial_list_signal(quint32 serialNum, QList<QString> serialPortNameList, QList<QString> serialDesc);
     void connect_state_singale(QString state, QString info);
+    // A candidate port could not be opened (problem is a PortProblem), or
+    // opened again after it could not (NoProblem). Sent when it changes, not
+    // on every attempt; the scan goes on meanwhile.
+    void port_problem_signal(QString port, int problem, QString detail);
 
 public slots:
     void serialworkRebackData(quint8 func, quint16 length);
@@ -91,4 +136,5 @@ private:
     quint32 candidateCount_ = 0;
     QList<PortCandidate> candidatePorts_;
     bool identified_ = false;
+    QHash<QString, int> problems_;  // port -> last PortProblem reported
 };

@@ -1,5 +1,6 @@
 #include "serialworker.h"
 
+#include "linklog.h"
 #include "linkstate.h"
 
 #include <QSerialPort>
@@ -99,9 +100,47 @@ void SerialWorker::receiveData()
     receiveBytes(serialPort_->read(serialPort_->bytesAvailable()));
 }
 
+void SerialWorker::drainPort()
+{
+    if (serialPort_->isOpen()) {
+        // waitForReadyRead(0) reads what the system holds and emits readyRead
+        // (so receiveData) at once; it never blocks.
+        if (serialPort_->bytesAvailable() == 0 && !serialPort_->waitForReadyRead(0))
+            serialPort_->clearError();
+        if (serialPort_->bytesAvailable() > 0)
+            receiveData();
+    }
+    parseReceived();
+}
+
+void SerialWorker::resetLink()
+{
+    receiver_.reset();
+    rxBytes_.clear();
+    txBytes_.clear();
+    rxPayload_.clear();
+    for (int i = 0; i < pendingSlots_.count(); ++i)
+        pendingSlots_.release(i);
+    for (int i = 0; i < subSlots_.count(); ++i)
+        subSlots_.release(i);
+}
+
+QList<QPair<quint8, quint8>> SerialWorker::busyRequests() const
+{
+    QList<QPair<quint8, quint8>> out;
+    for (int f = 0; f < pendingSlots_.count(); ++f)
+        if (!pendingSlots_[f].isFree())
+            out.append({quint8(f), quint8(0)});
+    for (int sub = kSubCodeFirst; sub <= kSubCodeLast; ++sub)
+        if (!subSlots_[sub].isFree())
+            out.append({kSystemFunc, quint8(sub)});
+    return out;
+}
+
 void SerialWorker::receiveBytes(const QByteArray &bytes)
 {
     if (portScanning && bytes.size() == 4 && quint8(bytes.at(2)) == 0xBB) {
+        qCDebug(lcLink, "%s rx boot-loader signature %s", qPrintable(serialPort_->portName()), bytes.toHex(' ').constData());
         emit serialworkRebackData(kSignatureFunc, kSignatureLength);
         return;
     }
@@ -127,6 +166,9 @@ void SerialWorker::parseReceived()
 
 void SerialWorker::dispatch(const ReceivedFrame &f)
 {
+    qCDebug(lcLink, "%s rx %s func %02X len %u: %s", qPrintable(serialPort_->portName()),
+            f.kind == FrameKind::Answer ? "answer" : "report", f.func, f.length,
+            f.payloadBytes().toHex(' ').constData());
     if (f.kind == FrameKind::Answer) {
         if (f.func == kSystemFunc) {
             if (f.length >= 1 && f.payload[0] >= kSubCodeFirst && f.payload[0] <= kSubCodeLast)
@@ -173,6 +215,7 @@ void SerialWorker::flush()
         txBytes_.clear();
         return;
     }
+    qCDebug(lcLink, "%s tx %s", qPrintable(serialPort_->portName()), txBytes_.toHex(' ').constData());
     for (char c : qAsConst(txBytes_))
         serialPort_->putChar(c);
     txBytes_.clear();

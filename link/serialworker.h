@@ -10,7 +10,9 @@
 #include "pendingslots.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
+#include <QPair>
 
 class QSerialPort;
 
@@ -49,6 +51,17 @@ public:
 
     // Bytes as one read from the port delivers them (receiveData calls it).
     void receiveBytes(const QByteArray &bytes);
+    // Takes in whatever the port holds now, also bytes whose readyRead has not
+    // been delivered yet, and parses them: nothing that came from a port is
+    // left unread when its owner closes it.
+    void drainPort();
+    // Forgets everything of the current conversation: the receive machine's
+    // state, unparsed and unsent bytes, undelivered payload and every pending
+    // request. The scanner starts each candidate port clean with it.
+    void resetLink();
+    // The requests still waiting for their answer: function code and, for the
+    // system command, its sub-code (0 otherwise).
+    QList<QPair<quint8, quint8>> busyRequests() const;
 
     void setClock(kivo::LinkClock clock) { clock_ = std::move(clock); }
     const kivo::PendingSlot &pendingSlot(int func) const { return pendingSlots_[func]; }

@@ -27,4 +27,5 @@ kivo_need_packages() {
 # What building and testing the program needs.
 KIVO_BUILD_PACKAGES=(cmake g++ ninja-build make pkg-config
     qtbase5-dev libqt5serialport5-dev qttools5-dev qttools5-dev-tools
-    fonts-dejavu-core fonts-wqy-zenhei)
+    fonts-dejavu-core fonts-wqy-zenhei
+    dpkg-dev file desktop-file-utils appstream)

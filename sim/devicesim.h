@@ -43,6 +43,7 @@ struct SimConfig {
     QString nvFile;                 // non-volatile copy of the parameter block (empty: memory only)
     int monitorHz = 50;             // monitor stream rate while switched on
     int calibrationDelayMs = 2000;  // time until the 0x68 result after a calibration start
+    QList<int> ignoredSystemSubCodes;  // first generation: 0x63 sub-codes neither answered nor carried out
 
     // Boot loaders: the board-information record they answer 0x06 with, and
     // the transfer's observation point and faults.

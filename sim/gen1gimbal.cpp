@@ -155,6 +155,7 @@ Gen1Gimbal::Gen1Gimbal(DeviceSim &device, const SimConfig &cfg)
     , typeCode_(cfg.typeCode)
     , monitorHz_(cfg.monitorHz)
     , calibrationDelayMs_(qMax(0, cfg.calibrationDelayMs))
+    , ignoredSystemSubCodes_(cfg.ignoredSystemSubCodes)
     , memory_(defaultBlock(), cfg.nvFile)
     , info_(defaultInfo())
 {
@@ -255,6 +256,8 @@ void Gen1Gimbal::systemCommand(const QByteArray &p)
     if (p.isEmpty())
         return;
     const quint8 sub = quint8(p[0]);
+    if (ignoredSystemSubCodes_.contains(sub))
+        return;  // a firmware that does not know it: no answer, nothing done
     sendAnswer(kSystem, QByteArray(1, char(sub)));
     switch (sub) {
     case kSubRestoreDefaults: {

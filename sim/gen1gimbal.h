@@ -61,6 +61,7 @@ private:
     quint8 typeCode_;
     int monitorHz_;
     int calibrationDelayMs_;
+    QList<int> ignoredSystemSubCodes_;
     ParamMemory memory_;
     QByteArray info_;
 

@@ -63,6 +63,8 @@ StartWindow::StartWindow(const WindowRoutes &routes, QWidget *parent, ScanTimers
             SLOT(serial_list_slot(quint32,QList<QString>,QList<QString>)));
     connect(scanner_, SIGNAL(connect_state_singale(QString,QString)), this,
             SLOT(connect_state_slot(QString,QString)));
+    connect(scanner_, SIGNAL(port_problem_signal(QString,int,QString)), this,
+            SLOT(port_problem_slot(QString,int,QString)));
 }
 
 StartWindow::~StartWindow()
@@ -77,12 +79,49 @@ void StartWindow::closeButtonClicked()
 
 void StartWindow::serial_list_slot(quint32 serialNum, QList<QString> serialPortNameList, QList<QString> serialDesc)
 {
+    listCount_ = serialNum;
+    listNames_ = serialPortNameList;
+    listDescriptions_ = serialDesc;
+    showPortList();
+}
+
+void StartWindow::port_problem_slot(QString port, int problem, QString detail)
+{
+    if (problem == ConnectSerial::NoProblem)
+        problems_.remove(port);
+    else
+        problems_.insert(port, {problem, detail});
+    showPortList();
+}
+
+QString StartWindow::problemText(int problem, const QString &detail) const
+{
+    switch (problem) {
+    case ConnectSerial::PermissionDenied:
+        return tr("no permission: join the dialout group, or install the udev rule");
+    case ConnectSerial::Busy:
+        return tr("busy: another program holds it (ModemManager?)");
+    case ConnectSerial::Vanished:
+        return tr("unplugged while it was being opened");
+    default:
+        return tr("cannot be opened: %1").arg(detail);
+    }
+}
+
+void StartWindow::showPortList()
+{
     QString text;
-    if (serialNum != 0) {
+    if (listCount_ != 0) {
         text = tr("Devices found as below: ") + QStringLiteral("\r\n\n");
-        const int n = int(qMin<quint32>(serialNum, quint32(qMin(serialPortNameList.size(), serialDesc.size()))));
-        for (int i = 0; i < n; ++i)
-            text += serialPortNameList.at(i) + QLatin1Char('(') + serialDesc.at(i).left(20) + QStringLiteral(")\r\n");
+        const int n = int(qMin<quint32>(listCount_, quint32(qMin(listNames_.size(), listDescriptions_.size()))));
+        for (int i = 0; i < n; ++i) {
+            text += listNames_.at(i) + QLatin1Char('(') + listDescriptions_.at(i).left(20) + QStringLiteral(")\r\n");
+            // A port the scan cannot open says why, under its name; the scan
+            // goes on trying it and the others.
+            const auto problem = problems_.constFind(listNames_.at(i));
+            if (problem != problems_.constEnd())
+                text += QStringLiteral("   \u21B3 ") + problemText(problem->kind, problem->detail) + QStringLiteral("\r\n");
+        }
     } else {
         text = tr("   No KIVO device found!") + QStringLiteral("\r\n\n")
                + tr("Please make sure the driver has been installed.") + QStringLiteral("\r\n");

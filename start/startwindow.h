@@ -5,6 +5,7 @@
 #include "chromewindow.h"
 #include "windowroutes.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -31,6 +32,7 @@ public slots:
     void Fern2017_connected(QString port, quint8 response);
     void serial_list_slot(quint32 serialNum, QList<QString> serialPortNameList, QList<QString> serialDesc);
     void connect_state_slot(QString state, QString info);
+    void port_problem_slot(QString port, int problem, QString detail);
 
 protected:
     void closeButtonClicked() override;
@@ -38,8 +40,19 @@ protected:
 private:
     void openWindow(QWidget *window);
     void reportUnrouted(const QString &what, const QString &port);
+    void showPortList();
+    QString problemText(int problem, const QString &detail) const;
 
     Ui::StartWindow *ui;
     ConnectSerial *scanner_;
     WindowRoutes routes_;
+    // The last list the scan reported, and what went wrong opening a port.
+    quint32 listCount_ = 0;
+    QList<QString> listNames_;
+    QList<QString> listDescriptions_;
+    struct Problem {
+        int kind;
+        QString detail;
+    };
+    QHash<QString, Problem> problems_;
 };

@@ -8,6 +8,7 @@
 //
 // Written files (relative to the root):
 //   resources/ico/kivo.ico, resources/ico/kivo30.ico
+//   resources/linux/icons/<size>x<size>/com.tarvek.kivo.Assistant.png
 //   resources/drawable/btn_min.png, btn_min_pressed.png, btn_close.png,
 //                      btn_close_pressed.png, array_down.png
 //   resources/logo/TARVEK logo_33.png, resources/logo/tarvek.png
@@ -821,6 +822,9 @@ int main(int argc, char *argv[])
         appSizes << drawIcon(size, true);
     saveIco(appSizes, QStringLiteral("resources/ico/kivo.ico"));
     saveIco({drawIcon(30, false)}, QStringLiteral("resources/ico/kivo30.ico"));
+    // The same icon for the desktop's icon theme, installed with the program.
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        savePng(drawIcon(size, true), QStringLiteral("resources/linux/icons/%1x%1/com.tarvek.kivo.Assistant.png").arg(size));
 
     // Title-bar buttons and the drop-down arrow.
     savePng(drawTitleButton(Glyph::Minimise, false), QStringLiteral("resources/drawable/btn_min.png"));

@@ -1,7 +1,9 @@
-// kivo-make-profiles ROOT: writes the sample parameter profiles shipped beside
-// the program (resources/profile/...), made from the simulated gimbal's factory
-// block with a few settings changed per profile. Run after changing them and
-// commit the results.
+// kivo-make-profiles ROOT: writes the sample parameter profiles of the demo
+// (sim/demo/profile/...), made from the simulated gimbal's factory block with
+// a few settings changed per profile. Every byte the parameter table does not
+// name is the simulator's invention, so these files serve the simulator only:
+// they are laid beside the demo's own copy of the program (build/demo), never
+// beside the program itself. Run after changing them and commit the results.
 
 #include "devicesim.h"
 
@@ -50,7 +52,7 @@ int main(int argc, char *argv[])
     };
     int written = 0;
     for (const char *folder : {"fern2_profile", "zen_profile"}) {
-        const QString dir = root + QStringLiteral("/resources/profile/") + QLatin1String(folder);
+        const QString dir = root + QStringLiteral("/sim/demo/profile/") + QLatin1String(folder);
         QDir().mkpath(dir);
         for (const Sample &s : samples) {
             QFile f(dir + QLatin1Char('/') + QLatin1String(s.name));

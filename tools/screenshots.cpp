@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -81,6 +82,23 @@ bool shootParamWindow(const QString &dir, const QString &lang)
     for (int i = 0; i < tabs->count(); ++i) {
         tabs->setCurrentIndex(i);
         ok &= save(&w, dir, QStringLiteral("console-%1-%2").arg(QLatin1String(names[i]), lang));
+    }
+    // The help pane explaining a group: the pointer enters it as a user's would.
+    const struct { int page; const char *control; const char *name; } helpShots[] = {
+        {0, "groupBox_power", "console-help-power-"},
+        {2, "groupBox_simple_gyro_cal", "console-help-gyro-cal-"},
+        {1, "groupBox_follow_speed_toggle_presets", "console-help-follow-speed-"},
+    };
+    for (const auto &shot : helpShots) {
+        tabs->setCurrentIndex(shot.page);
+        QWidget *control = w.findChild<QWidget *>(QLatin1String(shot.control));
+        if (!control)
+            continue;
+        QEvent enter(QEvent::Enter);
+        QCoreApplication::sendEvent(control, &enter);
+        ok &= save(&w, dir, QLatin1String(shot.name) + lang);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(control, &leave);
     }
     tabs->setCurrentIndex(0);
     w.close();

@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>AutoturnHelper</name>
+    <message>
+        <source>Info</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Error: open file failed. </source>
+        <translation>错误：打开文件失败。</translation>
+    </message>
+</context>
+<context>
     <name>ConnectSerial</name>
     <message>
         <source>command line</source>
@@ -9,11 +20,18 @@
     </message>
 </context>
 <context>
-    <name>ParamWindow</name>
+    <name>Helper</name>
     <message>
-        <source>KIVO Assistant</source>
-        <translation>KIVO 助手</translation>
+        <source>Info</source>
+        <translation>提示</translation>
     </message>
+    <message>
+        <source>Error: open file failed. </source>
+        <translation>错误：打开文件失败。</translation>
+    </message>
+</context>
+<context>
+    <name>ParamWindow</name>
     <message>
         <source>Gimbal</source>
         <translation>稳定器</translation>
@@ -274,7 +292,7 @@ All rights reserved.</source>
     </message>
     <message>
         <source>Please keep the device stable as shown in the picture before clicking &quot;OK&quot;.</source>
-        <translation>请按图示保持设备稳定，然后点击&quot;OK&quot;。</translation>
+        <translation>请按图示保持设备稳定，然后点击“确定”。</translation>
     </message>
     <message>
         <source>  The Simple accelerometer calibration failure : the device is unstable.</source>
@@ -332,6 +350,24 @@ All rights reserved.</source>
         <source>Your parameters is upgrade Success!</source>
         <translation>参数升级成功!</translation>
     </message>
+    <message>
+        <source>The device was disconnected. Waiting for it to come back...</source>
+        <translation>设备已断开连接，正在等待它重新连接……</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n change(s) the device had not confirmed were not applied.</source>
+        <translation>
+            <numerusform>设备尚未确认的 %n 项更改没有生效。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The device is back: reading its parameters again...</source>
+        <translation>设备已重新连接，正在重新读取参数……</translation>
+    </message>
+    <message>
+        <source>The device was disconnected: the profile upgrade stopped. Upgrade the profiles again once it is back.</source>
+        <translation>设备已断开连接，参数配置升级已停止。请在设备重新连接后再次升级。</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -346,6 +382,25 @@ All rights reserved.</source>
     <message>
         <source>Development</source>
         <translation>开发版</translation>
+    </message>
+</context>
+<context>
+    <name>QPlatformTheme</name>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>&amp;Yes</source>
+        <translation>是(&amp;Y)</translation>
+    </message>
+    <message>
+        <source>&amp;No</source>
+        <translation>否(&amp;N)</translation>
     </message>
 </context>
 <context>
@@ -371,10 +426,6 @@ All rights reserved.</source>
         <translation>正在连接 </translation>
     </message>
     <message>
-        <source>KIVO Assistant</source>
-        <translation>KIVO 助手</translation>
-    </message>
-    <message>
         <source>KIVO gimbal %1</source>
         <translation>KIVO 稳定器 %1</translation>
     </message>
@@ -389,6 +440,22 @@ All rights reserved.</source>
     <message>
         <source>Found %1 on %2</source>
         <translation>在 %2 上找到 %1</translation>
+    </message>
+    <message>
+        <source>no permission: join the dialout group, or install the udev rule</source>
+        <translation>无权限：请加入 dialout 组，或安装 udev 规则</translation>
+    </message>
+    <message>
+        <source>busy: another program holds it (ModemManager?)</source>
+        <translation>被占用：另一个程序正在使用该端口（ModemManager？）</translation>
+    </message>
+    <message>
+        <source>unplugged while it was being opened</source>
+        <translation>打开时设备已被拔出</translation>
+    </message>
+    <message>
+        <source>cannot be opened: %1</source>
+        <translation>无法打开：%1</translation>
     </message>
 </context>
 <context>

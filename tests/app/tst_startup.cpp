@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QScopeGuard>
 #include <QMetaType>
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTranslator>
 #include <QtTest>
@@ -159,6 +161,7 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("version") << QStringList{"--version"} << "KIVO Assistant 1.0.0";
         QTest::newRow("help names --port") << QStringList{"--help"} << "--port <NAME>";
+        QTest::newRow("help names --log") << QStringList{"--help"} << "--log <FILE>";
     }
     void commandLine()
     {
@@ -170,6 +173,27 @@ private slots:
         QCOMPARE(program.exitCode(), 0);
         QVERIFY2(QString::fromLocal8Bit(program.readAllStandardOutput()).contains(expected),
                  qPrintable(expected));
+    }
+
+    // The profile upgrade writes every entry whose name has an underscore into
+    // the device: from the program's folder itself for most models, from the
+    // model folders under profile/ for Fern2 and Zen. A build must leave
+    // nothing there that it could take for a profile.
+    void programFolderHoldsNothingTakenForAProfile_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("program folder") << ".";
+        QTest::newRow("Fern2 profiles") << "profile/fern2_profile";
+        QTest::newRow("Zen profiles") << "profile/zen_profile";
+    }
+    void programFolderHoldsNothingTakenForAProfile()
+    {
+        QFETCH(QString, folder);
+        QDir dir(QStringLiteral(KIVO_BIN_DIR));
+        QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("kivo-assistant"))));
+        QVERIFY(dir.cd(folder));
+        const QStringList taken = dir.entryList({QStringLiteral("*_*")}, QDir::AllEntries | QDir::NoDotAndDotDot);
+        QVERIFY2(taken.isEmpty(), qPrintable(taken.join(QLatin1String(", "))));
     }
 
     void enumerationsRegisteredByName()

@@ -4,6 +4,9 @@
 #include "consolerig.h"
 #include "modalanswer.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <QCheckBox>
 #include <QPushButton>
 
@@ -29,6 +32,33 @@ private slots:
         QVERIFY(!showsPicture(pic));
         // Until the first block arrives the start buttons are enabled.
         QVERIFY(w.findChild<QPushButton *>("pushButton_calibra_gyro1")->isEnabled());
+    }
+
+    // The picture folder of every model code, under the program's folder.
+    void pictureFolderOfEveryModel_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("Fern2") << 0x12 << "pic/fern2_pic";
+        QTest::newRow("Zen") << 0x21 << "pic/zen_pic";
+        QTest::newRow("DuoA") << 0x31 << "pic/duo_a_pic";
+        QTest::newRow("DuoB") << 0x41 << "pic/duo_b_pic";
+        QTest::newRow("Orb") << 0x51 << "pic/orb_pic";
+        QTest::newRow("0x61: none") << 0x61 << "";
+        QTest::newRow("0x71: none") << 0x71 << "";
+    }
+    void pictureFolderOfEveryModel()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, folder);
+        ParamWindow w(QStringLiteral("/dev/kivo-none"), quint8(code));
+        if (folder.isEmpty()) {
+            QCOMPARE(w.picDir(), QString());
+            return;
+        }
+        QCOMPARE(w.picDir(), QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(folder) + QLatin1Char('/'));
+        QVERIFY(QFileInfo::exists(w.picDir() + QStringLiteral("0.png")));
+        QVERIFY(QFileInfo::exists(w.picDir() + QStringLiteral("1.png")));
     }
 
     void gyroscopeStartsAtOnce()

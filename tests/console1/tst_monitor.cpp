@@ -144,6 +144,10 @@ private slots:
         QCOMPARE(rig.get<QLabel>("label_machine_angle_yaw")->text(), QStringLiteral("-90.50"));
         QCOMPARE(rig.get<QLabel>("label_imu_temp")->text(), QString::fromUtf8("35.12 \u2103"));
         QCOMPARE(rig.window->monitorRecord().u16(MonitorRecord::Joystick), quint16(1000));
+        // Joystick captions carry the clamped raw value, with no space.
+        QCOMPARE(rig.window->barCaptions(),
+                 (QStringList{"Gyro Pit", "Gyro Rol", "Gyro Yaw", "Motor Pit", "Motor Rol", "Motor Yaw",
+                              "Joy Pit:1000", "Joy Rol:1500", "Joy Yaw:1500"}));
 
         const QImage shot = rig.window->grab().toImage();
         const QColor fill(120, 150, 200);
@@ -162,6 +166,11 @@ private slots:
         // A 67-byte record is accepted too and refreshes what it carries.
         rig.device.sendFrame(0x55, 0x6A, record({{MonitorRecord::Attitude + 2, -4321}}, 67));
         QTRY_COMPARE(rig.get<QLabel>("label_monitor_angle_rol")->text(), QStringLiteral("-43.21"));
+        rig.device.sendFrame(0x55, 0x6A, record({{MonitorRecord::Joystick, 1500},
+                                                 {MonitorRecord::Joystick + 2, 1999},
+                                                 {MonitorRecord::Joystick + 4, 2600}}));
+        QTRY_COMPARE(rig.window->barCaptions().mid(6),
+                     (QStringList{"Joy Pit:1500", "Joy Rol:1999", "Joy Yaw:2000"}));
         // Bars that changed are drawn again: the joystick is back at its centre.
         const QImage after = rig.window->grab().toImage();
         QVERIFY(!isColour(after.pixel(682, 540), fill));

@@ -1,6 +1,7 @@
 // The parameter table as data: every row's offset, type and code, and the
 // encodings on the wire.
 
+#include "gen1fields.h"
 #include "paramtable.h"
 
 #include <QSet>
@@ -33,6 +34,43 @@ private slots:
         for (int never : {0x17, 0x19, 0x1A, 0x1B, 0x1D, 0x20, 0x23})
             QVERIFY(!codes.contains(never));
         QCOMPARE(kParamFieldCount, 47);
+    }
+
+    // Every row of the console's table against the protocol's table, written
+    // out independently: the same 47 controls, each with the protocol's
+    // offset, type and write code; the same six radio buttons.
+    void tableMatchesTheProtocol()
+    {
+        const auto typeOf = [](gen1test::Kind k) {
+            switch (k) {
+            case gen1test::Kind::S8: return FieldType::Int8;
+            case gen1test::Kind::U8: return FieldType::UInt8;
+            case gen1test::Kind::F32: return FieldType::Float;
+            case gen1test::Kind::Switch: return FieldType::Switch;
+            }
+            return FieldType::UInt8;
+        };
+        QCOMPARE(kParamFieldCount, gen1test::fields().size());
+        for (const gen1test::Field &expected : gen1test::fields()) {
+            const ParamField *row = nullptr;
+            for (int i = 0; i < kParamFieldCount; ++i)
+                if (QByteArray(kParamFields[i].control) == expected.control)
+                    row = &kParamFields[i];
+            QVERIFY2(row, expected.control);
+            QVERIFY2(int(row->offset) == expected.offset, expected.control);
+            QVERIFY2(row->type == typeOf(expected.kind), expected.control);
+            QVERIFY2(int(row->code) == expected.code, expected.control);
+        }
+        for (const gen1test::Radio &expected : gen1test::radios()) {
+            const RadioChoice *row = nullptr;
+            for (const RadioChoice &c : kRadioChoices)
+                if (QByteArray(c.control) == expected.control)
+                    row = &c;
+            QVERIFY2(row, expected.control);
+            QVERIFY2(int(row->offset) == expected.offset, expected.control);
+            QVERIFY2(int(row->code) == expected.code, expected.control);
+            QVERIFY2(int(row->number) == expected.number, expected.control);
+        }
     }
 
     void knownRows_data()

@@ -2,6 +2,7 @@
 // pseudo-terminal, the console driven with QTest key and mouse events.
 
 #include "consolerig.h"
+#include "gen1fields.h"
 #include "serialworker.h"
 #include "ptypair.h"
 
@@ -11,7 +12,10 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSerialPort>
 #include <QSpinBox>
+#include <QTemporaryDir>
+#include <memory>
 
 namespace {
 // Types text into a box and leaves it with Tab, as a user does.
@@ -116,6 +120,256 @@ private slots:
         while (clock.elapsed() < 900)
             got += device.read(10, 5);
         QCOMPARE(got, one + one + one + one);
+    }
+
+    // Every editable field end to end, against the protocol's table and the
+    // simulated device's own code-to-offset table: editing the control sends
+    // the field's code with the encoded value and changes exactly that field
+    // in the device.
+    void everyFieldEditChangesExactlyThatField()
+    {
+        ConsoleRig rig;
+        QVERIFY(rig.open());
+        int i = 0;
+        for (const gen1test::Field &f : gen1test::fields()) {
+            ++i;
+            auto *control = rig.get<QWidget>(f.control);
+            QVERIFY2(control, f.control);
+            rig.showPageOf(control);
+            const QByteArray before = rig.device.paramBlock();
+            double value = 0;
+            if (f.kind == gen1test::Kind::Switch) {
+                auto *box = qobject_cast<QCheckBox *>(control);
+                value = box->isChecked() ? 0 : 1;
+                rig.device.clearReceived();
+                clickIndicator(box);
+            } else {
+                QString text;
+                if (f.kind == gen1test::Kind::S8)
+                    value = -(20 + i);
+                else if (f.kind == gen1test::Kind::U8)
+                    value = 30 + i;
+                else if (QByteArray(f.control).contains("angle_offset"))
+                    value = 1.5 + 0.25 * i;  // the box allows 0 .. 99.99
+                else
+                    value = -(1.5 + 0.125 * i);
+                rig.device.clearReceived();
+                typeAndLeave(qobject_cast<QAbstractSpinBox *>(control), QString::number(value));
+            }
+            const QByteArray bytes = gen1test::bytesOf(f.kind, value);
+            QTRY_VERIFY2(!rig.frames(f.code).isEmpty(), f.control);
+            QVERIFY2(rig.frames(f.code).first().payload == bytes, f.control);
+            QByteArray expected = before;
+            expected.replace(f.offset, bytes.size(), bytes);
+            QTRY_VERIFY2(rig.device.paramBlock() == expected, f.control);
+        }
+    }
+
+    // A read-all of a block with a distinct value in every field shows each
+    // value in its own control.
+    void readAllShowsEveryFieldInItsOwnControl()
+    {
+        QByteArray block = sim::DeviceSim::defaultParamBlock();
+        QMap<QByteArray, double> values;
+        int i = 0;
+        for (const gen1test::Field &f : gen1test::fields()) {
+            ++i;
+            double v = 0;
+            switch (f.kind) {
+            case gen1test::Kind::S8: v = -(10 + i); break;
+            case gen1test::Kind::U8: v = 40 + i; break;
+            case gen1test::Kind::F32: v = 2.0 + 0.25 * i; break;
+            case gen1test::Kind::Switch: v = f.offset == 104 ? 1 : 0; break;
+            }
+            values.insert(f.control, v);
+            block.replace(f.offset, gen1test::sizeOf(f.kind), gen1test::bytesOf(f.kind, v));
+        }
+        ConsoleRig rig;
+        QVERIFY(rig.open());
+        rig.device.setParamBlock(block);
+        rig.device.clearReceived();
+        QTest::mouseClick(rig.get<QPushButton>("pushButton_read_all"), Qt::LeftButton);
+        QVERIFY(rig.waitFilled());
+        for (const gen1test::Field &f : gen1test::fields()) {
+            QWidget *w = rig.get<QWidget>(f.control);
+            double shown = -1;
+            if (auto *box = qobject_cast<QSpinBox *>(w))
+                shown = box->value();
+            else if (auto *dbox = qobject_cast<QDoubleSpinBox *>(w))
+                shown = dbox->value();
+            else if (auto *check = qobject_cast<QCheckBox *>(w))
+                shown = check->isChecked() ? 1 : 0;
+            QVERIFY2(qFuzzyCompare(1.0 + shown, 1.0 + values.value(f.control)), f.control);
+        }
+        rig.settle();
+        QCOMPARE(rig.funcs(), QList<int>{0x61});  // nothing sent back
+    }
+
+    // All six speed-preset buttons: each sends its group's code with its own
+    // number; a read-all of each number checks exactly that button; any other
+    // number leaves the group as it is.
+    void speedPresetButtonsSendAndShowTheirNumber()
+    {
+        ConsoleRig rig;
+        QVERIFY(rig.open());
+        rig.showPageOf(rig.get<QWidget>("radioButton_follow_speed_fast"));
+        for (const gen1test::Radio &r : gen1test::radios()) {
+            rig.device.clearReceived();
+            QTest::mouseClick(rig.get<QRadioButton>(r.control), Qt::LeftButton);
+            QTRY_VERIFY2(!rig.frames(r.code).isEmpty(), r.control);
+            QVERIFY2(rig.frames(r.code).first().payload == QByteArray(1, char(r.number)), r.control);
+            QVERIFY2(int(rig.device.paramBlock()[r.offset]) == r.number, r.control);
+        }
+        const auto checkedIn = [&](int offset) {
+            QStringList checked;
+            for (const gen1test::Radio &r : gen1test::radios())
+                if (r.offset == offset && rig.get<QRadioButton>(r.control)->isChecked())
+                    checked << QString::fromLatin1(r.control);
+            return checked;
+        };
+        const auto readAllWith = [&](int offset, int number) {
+            QByteArray block = rig.device.paramBlock();
+            block[offset] = char(number);
+            rig.device.setParamBlock(block);
+            QTest::mouseClick(rig.get<QPushButton>("pushButton_read_all_2"), Qt::LeftButton);
+            return rig.waitFilled();
+        };
+        for (const gen1test::Radio &r : gen1test::radios()) {
+            QVERIFY(readAllWith(r.offset, r.number));
+            QCOMPARE(checkedIn(r.offset), QStringList{QString::fromLatin1(r.control)});
+        }
+        for (int offset : {164, 174}) {
+            const QStringList before = checkedIn(offset);
+            for (int other : {3, 7, 255}) {
+                QVERIFY(readAllWith(offset, other));
+                QCOMPARE(checkedIn(offset), before);
+            }
+        }
+    }
+
+    // A system command the device ignores goes out four times one period
+    // apart while the console polls as it really does, and afterwards its
+    // slot is free again: the next click is sent.
+    void ignoredSystemCommandIsResentThenFreed_data()
+    {
+        QTest::addColumn<QByteArray>("button");
+        QTest::addColumn<int>("subCode");
+        QTest::newRow("Save") << QByteArray("pushButton_save_param_2_eeprom") << 2;
+        QTest::newRow("Restore defaults") << QByteArray("pushButton_default") << 1;
+    }
+    void ignoredSystemCommandIsResentThenFreed()
+    {
+        QFETCH(QByteArray, button);
+        QFETCH(int, subCode);
+        sim::SimConfig cfg = ConsoleRig::quietConfig();
+        cfg.ignoredSystemSubCodes = {1, 2};
+        ConsoleRig rig(0x12, cfg);
+        QVERIFY(rig.open());
+        rig.settle(300);
+        QElapsedTimer clock;
+        clock.start();
+        QList<qint64> sent;
+        connect(&rig.device, &sim::DeviceSim::frameReceived, this, [&](quint8, quint8 func, const QByteArray &p) {
+            if (func == 0x63 && !p.isEmpty() && p.at(0) == char(subCode))
+                sent.append(clock.elapsed());
+        });
+        QTest::mouseClick(rig.get<QPushButton>(button.constData()), Qt::LeftButton);
+        QTest::qWait(900);
+        QCOMPARE(sent.size(), 4);
+        for (int k = 1; k < sent.size(); ++k) {
+            const qint64 gap = sent.at(k) - sent.at(k - 1);
+            QVERIFY2(gap >= 80 && gap <= 350, qPrintable(QString::number(gap)));
+        }
+        QTest::mouseClick(rig.get<QPushButton>(button.constData()), Qt::LeftButton);
+        QTest::qWait(900);
+        QCOMPARE(sent.size(), 8);  // the next click went out, four times again
+    }
+
+    // A read-all never echoes: a block whose profile slot differs from the one
+    // shown moves the box and sends nothing; a slot of 4 or a camera index of
+    // 7 leaves the box as it was and sends nothing.
+    void receivedValuesAreNeverEchoed()
+    {
+        ConsoleRig rig;
+        QVERIFY(rig.open());
+        rig.settle();
+        auto *profile = rig.get<QComboBox>("comboBox_profile");
+        auto *camera = rig.get<QComboBox>("comboBox_camera");
+        const auto readAllWithSlot = [&](int slot) {
+            QByteArray block = rig.device.paramBlock();
+            block[212] = char(slot);
+            rig.device.setParamBlock(block);
+            QTest::mouseClick(rig.get<QPushButton>("pushButton_read_all"), Qt::LeftButton);
+            return rig.waitFilled();
+        };
+        const int other = (profile->currentIndex() + 2) % 4;
+        rig.device.clearReceived();
+        QVERIFY(readAllWithSlot(other));
+        QCOMPARE(profile->currentIndex(), other);
+        QVERIFY(readAllWithSlot(4));
+        QCOMPARE(profile->currentIndex(), other);
+        rig.device.setInfo(5, 3, 80, 1002003);
+        rig.device.sendInfoRecord();
+        QTRY_COMPARE(camera->currentIndex(), 5);
+        rig.device.setInfo(7, 3, 80, 1002003);
+        rig.device.sendInfoRecord();
+        QTRY_COMPARE(int(rig.window->infoRecord().bytes[0]), 7);
+        QCOMPARE(camera->currentIndex(), 5);
+        rig.settle(300);
+        QCOMPARE(rig.frames(0x59).size(), 0);
+        QCOMPARE(rig.frames(0x74).size(), 0);
+        QCOMPARE(rig.frames(0x75).size(), 0);
+    }
+
+    // The gimbal is unplugged while the console is open, then plugged in
+    // again on the same port: the console notices at once, says so, keeps its
+    // values, takes no edits meanwhile, tells what the device had not
+    // confirmed, and reads everything again once the device is back.
+    void unplugAndReplug()
+    {
+        kivo::portScanning = false;
+        QTemporaryDir dir;
+        const QString port = dir.filePath(QStringLiteral("ttyKIVO"));
+        sim::SimConfig cfg = ConsoleRig::quietConfig();
+        cfg.ignoredSystemSubCodes = {2};  // a save the device never confirms
+        auto device = std::make_unique<sim::DeviceSim>(cfg);
+        QVERIFY(device->start());
+        QVERIFY(device->makeLink(port));
+        ParamWindow w(port, 0x12);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY_WITH_TIMEOUT(w.paramBlock().toByteArray() == device->paramBlock(), 5000);
+        auto *power = w.findChild<QSpinBox *>("spinBox_power_pit");
+        auto *state = w.findChild<QLabel *>("label_link_state");
+        const int shown = power->value();
+        QCOMPARE(state->text(), QString());
+
+        QTest::mouseClick(w.findChild<QPushButton *>("pushButton_save_param_2_eeprom"), Qt::LeftButton);
+        QTest::qWait(30);
+        device.reset();  // unplugged
+        QTRY_VERIFY_WITH_TIMEOUT(state->text().startsWith(QLatin1String("The device was disconnected.")), 2000);
+        QVERIFY2(state->text().contains(QLatin1String("1 change(s) the device had not confirmed were not applied.")),
+                 qPrintable(state->text()));
+        QVERIFY(!w.findChild<QWidget *>("tabWidget")->isEnabled());
+        QCOMPARE(power->value(), shown);  // the values stay
+        QVERIFY(!w.worker()->serialPort()->isOpen());
+        QVERIFY(!w.worker()->hasWork());  // nothing is sent meanwhile
+        QTest::qWait(700);
+
+        QByteArray changed = sim::DeviceSim::defaultParamBlock();
+        changed[73] = char(-33);
+        sim::SimConfig again = ConsoleRig::quietConfig();
+        device = std::make_unique<sim::DeviceSim>(again);
+        QVERIFY(device->start());
+        device->setParamBlock(changed);
+        QVERIFY(device->makeLink(port));  // plugged in again
+        QTRY_COMPARE_WITH_TIMEOUT(power->value(), -33, 5000);
+        QVERIFY(w.findChild<QWidget *>("tabWidget")->isEnabled());
+        QCOMPARE(state->text(), QString());
+        QStringList opening;
+        for (const auto &f : device->received())
+            opening << QString::number(f.func, 16);
+        QVERIFY2(opening.contains("76") && opening.contains("63") && opening.contains("61"), qPrintable(opening.join(',')));
     }
 
     void leavingAnUnchangedBoxSendsAgain()

@@ -6,6 +6,8 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -109,6 +111,14 @@ private slots:
         ConsoleRig rig;
         QVERIFY(rig.open());
         QCOMPARE(runUpgrade(rig), (QStringList{kQuestion, "info|Load profile failed.", kSuccess}));
+        rig.settle();
+        // A save follows every entry, the refused one too, and one ends the run.
+        QStringList wire;
+        for (const auto &f : rig.device.received())
+            if (f.func == 0x60 || f.func == 0x63)
+                wire << QString::number(f.func, 16) + QLatin1Char(' ') + QString::fromLatin1(f.payload.left(2).toHex());
+        QCOMPARE(wire, (QStringList{"63 0200", "60 " + QString::fromLatin1(profile('\x05').left(2).toHex()), "63 0200",
+                                    "63 0200"}));
         const auto writes = rig.frames(0x60);
         QCOMPARE(writes.size(), 1);
         QCOMPARE(int(writes[0].payload[212]), 1);
@@ -125,6 +135,115 @@ private slots:
         QVERIFY(rig.open());
         QCOMPARE(runUpgrade(rig), (QStringList{kQuestion, "info|failed to open the1th profile", kSuccess}));
         QCOMPARE(rig.frames(0x60).size(), 1);
+    }
+
+    // After the files the device is set to camera 0 and, for the models that
+    // keep profiles, to slot 0 (the last file left its own slot in the
+    // device), then saved 200 ms later: camera, slot, save, in that order.
+    void finalStepsResetCameraAndSlotThenSave_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("slotReset");
+        QTest::newRow("Fern2") << 0x12 << "profile/fern2_profile" << true;
+        QTest::newRow("Zen") << 0x21 << "profile/zen_profile" << true;
+        QTest::newRow("Orb") << 0x51 << "." << false;
+    }
+    void finalStepsResetCameraAndSlotThenSave()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, folder);
+        QFETCH(bool, slotReset);
+        ProfileFolder dir(folder);
+        dir.add(QStringLiteral("a_1"), profile('\x01'));
+        dir.add(QStringLiteral("b_2"), profile('\x02'));
+        ConsoleRig rig{quint8(type)};
+        QVERIFY(rig.open());
+        rig.device.setInfo(3, 5, 80, 1002003);
+        rig.device.sendInfoRecord();
+        QTRY_COMPARE(rig.get<QComboBox>("comboBox_camera")->currentIndex(), 3);
+        rig.settle();
+
+        QElapsedTimer clock;
+        clock.start();
+        QList<qint64> at;
+        connect(&rig.device, &sim::DeviceSim::frameReceived, this, [&] { at.append(clock.elapsed()); });
+        QCOMPARE(runUpgrade(rig), (QStringList{kQuestion, kSuccess}));
+        rig.settle();
+        const auto frames = rig.device.received();
+        QStringList wire;
+        for (const auto &f : frames)
+            wire << QString::number(f.func, 16) + QLatin1Char(' ') + QString::fromLatin1(f.payload.left(2).toHex());
+        QStringList expected{"60 " + QString::fromLatin1(profile('\x01').left(2).toHex()), "63 0200",
+                             "60 " + QString::fromLatin1(profile('\x02').left(2).toHex()), "63 0200"};
+        // Camera and slot are queued together and go out in the same pass,
+        // where the worker serves its slots in code order: 0x59 before 0x74.
+        if (slotReset)
+            expected << "59 00";
+        expected << "74 00" << "63 0200";
+        QCOMPARE(wire, expected);
+        QCOMPARE(at.size(), frames.size());
+        QVERIFY2(at.last() - at.at(at.size() - 2) >= 190, "the final save waits 200 ms");
+        QVERIFY2(at.at(1) - at.at(0) >= 1400, "a save waits 1500 ms after its file");
+        QCOMPARE(int(rig.device.nvBlock()[212]), slotReset ? 0 : 1);
+        QCOMPARE(int(rig.window->paramBlock().at(212)), slotReset ? 0 : 1);
+        QCOMPARE(rig.get<QComboBox>("comboBox_profile")->currentIndex(), 0);
+        QCOMPARE(rig.get<QComboBox>("comboBox_camera")->currentIndex(), 0);
+        QCOMPARE(int(rig.window->infoRecord().bytes[0]), 0);
+    }
+
+    // Closing the console while an operation waits stops the operation at its
+    // next step; the window then closes as usual, with the closing requests,
+    // and nothing runs on in a deleted window.
+    void closingDuringAWaitStopsTheOperation_data()
+    {
+        QTest::addColumn<bool>("profileUpgrade");
+        QTest::newRow("restore defaults") << false;
+        QTest::newRow("profile upgrade") << true;
+    }
+    void closingDuringAWaitStopsTheOperation()
+    {
+        QFETCH(bool, profileUpgrade);
+        ProfileFolder dir;
+        for (const char *name : {"a_1", "b_2", "c_3"})
+            dir.add(QString::fromLatin1(name), profile('\x01'));
+        ConsoleRig rig;
+        QVERIFY(rig.open());
+        rig.settle();
+        rig.window->setAttribute(Qt::WA_DeleteOnClose);  // as the program opens it
+        QPointer<ParamWindow> window(rig.window.release());
+        auto *closeButton = window->findChild<QPushButton *>(QStringLiteral("pushButton_close"));
+        // The first request of the operation reaches the device: the user
+        // closes the window while the operation waits.
+        bool clicked = false;
+        connect(&rig.device, &sim::DeviceSim::frameReceived, this, [&](quint8, quint8 func) {
+            if (!clicked && (func == 0x60 || func == 0x63)) {
+                clicked = true;
+                QTimer::singleShot(50, closeButton, [closeButton] { QTest::mouseClick(closeButton, Qt::LeftButton); });
+            }
+        });
+        rig.device.clearReceived();
+        ModalAnswerer answers;
+        answers.answer(QMessageBox::Ok);
+        if (profileUpgrade)
+            QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("pushButton_profile_upgrade")), Qt::LeftButton);
+        else
+            QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("pushButton_default")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), 5000);
+        QVERIFY(clicked);
+        rig.settle(300);
+        QStringList wire;
+        for (const auto &f : rig.device.received())
+            wire << QString::number(f.func, 16) + QLatin1Char(' ') + QString::fromLatin1(f.payload.left(2).toHex());
+        QStringList expected;
+        if (profileUpgrade)
+            expected << "60 " + QString::fromLatin1(profile('\x01').left(2).toHex());
+        else
+            expected << "63 0100";
+        expected << "76 00" << "63 0501";
+        QCOMPARE(wire, expected);
+        for (const auto &s : answers.seen)
+            QVERIFY2(s.title != QLatin1String("Success"), "an interrupted upgrade claims no success");
     }
 
     void cancelSendsNothing()
@@ -160,6 +279,41 @@ private slots:
         runUpgrade(rig);
         QCOMPARE(rig.frames(0x60).size(), 1);
         QCOMPARE(rig.frames(0x60).at(0).payload[73], '\x07');
+    }
+
+    // Where each model's profiles are looked for: Fern2 and Zen in their own
+    // folders under profile/, every other model code in the program's folder.
+    // A decoy in each other place shows which folder was read.
+    void profileFolderOfEveryModel_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("Fern2") << 0x12 << "profile/fern2_profile";
+        QTest::newRow("Zen") << 0x21 << "profile/zen_profile";
+        QTest::newRow("DuoA") << 0x31 << ".";
+        QTest::newRow("DuoB") << 0x41 << ".";
+        QTest::newRow("Orb") << 0x51 << ".";
+        QTest::newRow("0x61") << 0x61 << ".";
+        QTest::newRow("0x71") << 0x71 << ".";
+    }
+    void profileFolderOfEveryModel()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, folder);
+        ProfileFolder dir(QStringLiteral("."));
+        const QStringList places{QStringLiteral("."), QStringLiteral("profile/fern2_profile"),
+                                 QStringLiteral("profile/zen_profile")};
+        for (int i = 0; i < places.size(); ++i) {
+            QDir(dir.app.path()).mkpath(places.at(i));
+            QFile f(dir.app.path() + QLatin1Char('/') + places.at(i) + QStringLiteral("/p_1"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(profile(char(0x40 + i)));
+        }
+        ConsoleRig rig{quint8(code)};
+        QVERIFY(rig.open());
+        runUpgrade(rig);
+        QCOMPARE(rig.frames(0x60).size(), 1);
+        QCOMPARE(int(rig.frames(0x60).at(0).payload[73]), 0x40 + int(places.indexOf(folder)));
     }
 
     void bytesTheTableDoesNotNameReachTheDeviceUnchanged()

@@ -1,5 +1,5 @@
 // Benchmarks of the receive path and of the check routine, run by hand:
-//   build-test/bin/bench_link            (or build/bin with tests on)
+//   build-test/tests-bin/bench_link      (or build/tests-bin with tests on)
 // Results and the command line are kept in docs/performance.md.
 
 #include "linkframe.h"

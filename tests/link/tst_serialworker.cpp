@@ -88,6 +88,9 @@ private slots:
         QTest::newRow("angle cal 0x79") << 0x79 << hex("01") << 5000;
         QTest::newRow("angle cal 0x7A") << 0x7A << hex("01") << 5000;
         QTest::newRow("system command sub-code 2") << 99 << hex("0200") << 100;
+        QTest::newRow("highest code 154") << 154 << hex("07") << 100;
+        QTest::newRow("highest sub-code 19") << 99 << hex("1301") << 100;
+        QTest::newRow("lowest sub-code 1") << 99 << hex("0100") << 100;
     }
     void unansweredRequestIsSentFourTimesOnePeriodApart()
     {
@@ -268,7 +271,50 @@ private slots:
         Rig rig;
         QVERIFY(!rig.worker.sendRequest(quint8(func), quint16(payload.size()),
                                         reinterpret_cast<const quint8 *>(payload.constData())));
+        QVERIFY(!rig.worker.hasWork());  // the tables are untouched
+        for (int f = 0; f < SerialWorker::kFuncCount; ++f)
+            QVERIFY(rig.worker.pendingSlot(f).isFree());
+        for (int sub = SerialWorker::kSubCodeFirst; sub <= SerialWorker::kSubCodeLast; ++sub)
+            QVERIFY(rig.worker.subSlot(sub).isFree());
         QCOMPARE(rig.pollAndRead(30), QByteArray());
+    }
+
+    // After the fourth unanswered transmission a new request of the same code
+    // is still dropped until the last period has run out, and taken at once
+    // after: it goes out at the next pass.
+    void slotIsBusyUntilTheLastPeriodRunsOut_data()
+    {
+        QTest::addColumn<int>("func");
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<int>("period");
+        QTest::newRow("power roll") << 0x14 << hex("05") << 100;
+        QTest::newRow("read all") << 0x61 << QByteArray() << 500;
+        QTest::newRow("save") << 99 << hex("0200") << 100;
+    }
+    void slotIsBusyUntilTheLastPeriodRunsOut()
+    {
+        QFETCH(int, func);
+        QFETCH(QByteArray, payload);
+        QFETCH(int, period);
+        Rig rig;
+        const auto request = [&] {
+            return rig.worker.sendRequest(quint8(func), quint16(payload.size()),
+                                          reinterpret_cast<const quint8 *>(payload.constData()));
+        };
+        QVERIFY(request());
+        for (int k = 0; k < 4; ++k) {
+            if (k)
+                rig.clock.advance(period);
+            QCOMPARE(rig.pollAndRead(), frame(0x55, quint8(func), payload));
+        }
+        rig.clock.advance(period - 1);
+        rig.worker.poll();
+        QVERIFY(!request());
+        QVERIFY(rig.worker.hasWork());  // the owner keeps polling meanwhile
+        rig.clock.advance(1);
+        rig.worker.poll();
+        QVERIFY(request());
+        QCOMPARE(rig.pollAndRead(), frame(0x55, quint8(func), payload));
     }
 
     void largestRequestAndReplyFit()

@@ -6,10 +6,13 @@
 #include "devicesim.h"
 #include "linkstate.h"
 #include "ptypair.h"
+#include "testclock.h"
 
 #include <QElapsedTimer>
 #include <QSerialPort>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 namespace {
@@ -66,6 +69,27 @@ QString portNameOf(const QString &path)
     QSerialPort p;
     p.setPortName(path);
     return p.portName();
+}
+
+// The answer of a first-generation Zen to the probe.
+QByteArray zenAnswer() { return buildFrame(kivo::FrameKind::Answer, 0, QByteArray::fromHex("21")); }
+
+// Fires the scanner's timers as the event loop would until it opens a port
+// or has tried every candidate; returns the number of ticks served.
+int probeTicks(ConnectSerial &scanner, FakeTimers &timers, QSignalSpy &state, int maxTicks = 20)
+{
+    int ticks = 0;
+    for (; ticks < maxTicks; ++ticks) {
+        if (int probe = timers.live(400))
+            scanner.onTimer(probe);
+        else if (int scan = timers.live(500) ? timers.live(500) : timers.live(5))
+            scanner.onTimer(scan);
+        else
+            break;
+        if (states(state).filter(QStringLiteral("Start_Scan")).size() > 1)
+            break;
+    }
+    return ticks;
 }
 } // namespace
 
@@ -223,6 +247,206 @@ private slots:
         QCOMPARE(list.at(0).at(2).value<QList<QString>>(),
                  (QList<QString>{"CP2104", "command line", "Gimbal USB"}));
         ConnectSerial::setExtraPorts({});
+    }
+
+    // An answer that came in shortly before the probe wait ran out belongs to
+    // the port it came from, whether its readyRead was delivered before the
+    // timeout fired or not; it is never credited to the next candidate.
+    void lateAnswerIsCreditedToItsOwnPort_data()
+    {
+        QTest::addColumn<bool>("readyReadDelivered");
+        QTest::newRow("read, not yet parsed") << true;
+        QTest::newRow("not yet read") << false;
+    }
+    void lateAnswerIsCreditedToItsOwnPort()
+    {
+        QFETCH(bool, readyReadDelivered);
+        PtyPair first, second;
+        FakeTimers timers;
+        ConnectSerial scanner(nullptr, &timers);
+        scanner.setEnumerator([&] {
+            return QList<PortCandidate>{{first.slavePath(), QStringLiteral("CP2102")},
+                                        {second.slavePath(), QStringLiteral("CP2102")}};
+        });
+        QSignalSpy state(&scanner, SIGNAL(connect_state_singale(QString,QString)));
+        QSignalSpy hw(&scanner, SIGNAL(hw_connected(QString,quint8)));
+        scanner.onTimer(timers.live(5));
+        scanner.onTimer(timers.live(1));
+        QCOMPARE(first.read(100), hex("AA55000001F151"));
+
+        first.write(zenAnswer());
+        if (readyReadDelivered)
+            QTest::qWait(30);       // receiveData ran, the 1 ms poll did not
+        else
+            QThread::msleep(30);    // still in the system's buffer
+        scanner.onTimer(timers.live(400));
+        // Had the answer been left unparsed, the next tick would open the
+        // second port and credit the answer to it at its first poll.
+        scanner.onTimer(timers.live(500));
+        scanner.onTimer(timers.live(1));
+
+        QCOMPARE(hw.count(), 1);
+        QCOMPARE(hw.at(0).at(0).toString(), portNameOf(first.slavePath()));
+        QCOMPARE(hw.at(0).at(1).value<quint8>(), quint8(0x21));
+        QVERIFY(!states(state).contains("Connect_Port:" + second.slavePath()));
+        QVERIFY(!scanner.worker()->serialPort()->isOpen());
+    }
+
+    // Nothing of one candidate carries over to the next: half a frame from the
+    // first port, and an unanswered request, leave the second port's answer
+    // and its probe intact.
+    void nothingCarriesOverToTheNextCandidate()
+    {
+        PtyPair first, second;
+        FakeTimers timers;
+        ConnectSerial scanner(nullptr, &timers);
+        scanner.setEnumerator([&] {
+            return QList<PortCandidate>{{first.slavePath(), QStringLiteral("ST")},
+                                        {second.slavePath(), QStringLiteral("ST")}};
+        });
+        QSignalSpy hw(&scanner, SIGNAL(hw_connected(QString,quint8)));
+        scanner.onTimer(timers.live(5));
+        scanner.onTimer(timers.live(1));
+        QCOMPARE(first.read(100), hex("AA55000001F151"));
+        scanner.worker()->sendRequest(0x61, 0, nullptr);  // left pending on the first port
+        first.write(zenAnswer().left(4));                // AA 5F 00 00 ...: cut off
+        QTest::qWait(30);
+        scanner.onTimer(timers.live(1));
+        first.drain();
+        scanner.onTimer(timers.live(400));
+        QVERIFY(!scanner.worker()->hasWork());
+
+        scanner.onTimer(timers.live(500));
+        const int poll = timers.live(1);
+        scanner.onTimer(poll);
+        QCOMPARE(second.read(100), hex("AA55000001F151"));  // the probe alone
+        second.write(zenAnswer());
+        QTest::qWait(30);
+        scanner.onTimer(poll);
+        QCOMPARE(hw.count(), 1);
+        QCOMPARE(hw.at(0).at(0).toString(), portNameOf(second.slavePath()));
+    }
+
+    // A port named on the command line that the system lists too, however it
+    // is written and wherever it stands in the system's list, is listed and
+    // probed once, with the system's description.
+    void commandLinePortListedByTheSystemIsProbedOnce_data()
+    {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("systemDescription");
+        QTest::addColumn<int>("spelling");  // 0 full path, 1 bare name, 2 symbolic link
+        const char *spellings[] = {"path", "bare name", "link"};
+        for (int spelling = 0; spelling < 3; ++spelling) {
+            for (int position = 0; position < 3; ++position) {
+                QTest::addRow("%s, candidate, position %d", spellings[spelling], position)
+                    << position << QStringLiteral("CP2104 Bridge") << spelling;
+                QTest::addRow("%s, filtered out, position %d", spellings[spelling], position)
+                    << position << QStringLiteral("Gimbal USB") << spelling;
+            }
+        }
+    }
+    void commandLinePortListedByTheSystemIsProbedOnce()
+    {
+        QFETCH(int, position);
+        QFETCH(QString, systemDescription);
+        QFETCH(int, spelling);
+        PtyPair port;
+        QTemporaryDir dir;
+        const QString link = dir.filePath(QStringLiteral("kivo-link"));
+        QVERIFY(QFile::link(port.slavePath(), link));
+        const QString systemName = portNameOf(port.slavePath());  // as the system lists it
+        const QString named[] = {port.slavePath(), systemName, link};
+        ConnectSerial::setExtraPorts({named[spelling], named[spelling]});
+
+        QList<PortCandidate> system{{QStringLiteral("kivo-none-a"), QStringLiteral("CP2102")},
+                                    {QStringLiteral("kivo-none-b"), QStringLiteral("USB Serial")}};
+        system.insert(position, {systemName, systemDescription});
+        FakeTimers timers;
+        ConnectSerial scanner(nullptr, &timers);
+        scanner.setEnumerator([&] { return system; });
+        QSignalSpy list(&scanner, SIGNAL(serial_list_signal(quint32,QList<QString>,QList<QString>)));
+        QSignalSpy state(&scanner, SIGNAL(connect_state_singale(QString,QString)));
+        probeTicks(scanner, timers, state);
+
+        QVERIFY(list.count() >= 1);
+        const QList<QString> names = list.at(0).at(1).value<QList<QString>>();
+        const QList<QString> descriptions = list.at(0).at(2).value<QList<QString>>();
+        QCOMPARE(list.at(0).at(0).value<quint32>(), 2u);  // kivo-none-a and the port
+        int index = -1;
+        for (int i = 0; i < names.size(); ++i)
+            if (ConnectSerial::canonicalPortPath(names.at(i)) == port.slavePath())
+                index = i;
+        QVERIFY(index >= 0);
+        QCOMPARE(descriptions.at(index), systemDescription);
+        int probes = 0;
+        int scans = 0;
+        for (const QString &s : states(state))
+            if (s.startsWith(QLatin1String("Start_Scan:")) && ++scans > 1)
+                break;
+            else if (s.startsWith(QLatin1String("Connect_Port:"))
+                && ConnectSerial::canonicalPortPath(s.mid(13)) == port.slavePath())
+                ++probes;
+        QCOMPARE(probes, 1);
+        ConnectSerial::setExtraPorts({});
+    }
+
+    void canonicalPortPath_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("canonical");
+        QTest::newRow("bare name") << "ttyUSB7" << "/dev/ttyUSB7";
+        QTest::newRow("full path") << "/dev/ttyUSB7" << "/dev/ttyUSB7";
+        QTest::newRow("dotted path") << "/dev/../dev/ttyUSB7" << "/dev/ttyUSB7";
+    }
+    void canonicalPortPath()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, canonical);
+        QCOMPARE(ConnectSerial::canonicalPortPath(name), canonical);
+    }
+
+    // The system's list is asked for again once it is 200 ms old, never sooner.
+    void portListIsReadAtMostEvery200ms()
+    {
+        TestClock clock;
+        int reads = 0;
+        PortListCache cache([&] { ++reads; return QList<PortCandidate>{}; }, clock.fn(), 200);
+        const struct { qint64 step; int reads; } steps[] = {
+            {0, 1}, {0, 1}, {199, 1}, {1, 2}, {100, 2}, {99, 2}, {1, 3}, {1000, 4},
+        };
+        for (const auto &s : steps) {
+            clock.advance(s.step);
+            cache.ports();
+            QCOMPARE(reads, s.reads);
+        }
+    }
+
+    // A device plugged in while the scan waits out its 500 ms rescans after a
+    // failed probe is found at the next enumeration.
+    void deviceAppearingDuringRescansIsFound()
+    {
+        PtyPair silent, device;
+        TestClock clock;
+        bool plugged = false;
+        PortListCache cache([&] {
+            QList<PortCandidate> ports{{silent.slavePath(), QStringLiteral("CP2102")}};
+            if (plugged)
+                ports.append({device.slavePath(), QStringLiteral("CP2102")});
+            return ports;
+        }, clock.fn(), ConnectSerial::kEnumerationReuseMs);
+        FakeTimers timers;
+        ConnectSerial scanner(nullptr, &timers);
+        scanner.setEnumerator([&] { return cache.ports(); });
+        QSignalSpy list(&scanner, SIGNAL(serial_list_signal(quint32,QList<QString>,QList<QString>)));
+        scanner.onTimer(timers.live(5));
+        QCOMPARE(list.at(0).at(0).value<quint32>(), 1u);
+        plugged = true;
+        clock.advance(400);
+        scanner.onTimer(timers.live(400));  // the silent port gave no answer
+        clock.advance(500);
+        scanner.onTimer(timers.live(500));  // enumerates again
+        QCOMPARE(list.count(), 2);
+        QCOMPARE(list.at(1).at(1).value<QList<QString>>(), (QList<QString>{silent.slavePath(), device.slavePath()}));
     }
 
     void identifiesEachKindOfDevice_data()

@@ -174,6 +174,6 @@ int main(int argc, char *argv[])
                     r.seconds, r.seconds > 0 ? 100.0 * bytes / r.seconds / kLineRate : 0.0);
         std::fflush(stdout);
     }
-    program(sections, QCoreApplication::applicationDirPath());
+    program(sections, QStringLiteral(KIVO_BIN_DIR));
     return 0;
 }

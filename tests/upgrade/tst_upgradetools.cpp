@@ -24,7 +24,7 @@ QString firstLine(QProcess &p)
 
 QString bin(const char *name)
 {
-    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(name);
+    return QStringLiteral(KIVO_BIN_DIR) + QLatin1Char('/') + QLatin1String(name);
 }
 
 void writeFile(const QString &path, const QByteArray &bytes)

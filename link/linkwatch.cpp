@@ -1,0 +1,59 @@
+#include "linkwatch.h"
+
+#include "connectserial.h"
+#include "linklog.h"
+
+#include <QFileInfo>
+#include <QTimer>
+
+LinkWatch::LinkWatch(QSerialPort *port, QObject *parent)
+    : QObject(parent), port_(port), retryTimer_(new QTimer(this))
+{
+    retryTimer_->setInterval(kRetryMs);
+    connect(retryTimer_, &QTimer::timeout, this, &LinkWatch::retry);
+    connect(port_, &QSerialPort::errorOccurred, this, &LinkWatch::portError);
+}
+
+void LinkWatch::portError(QSerialPort::SerialPortError error)
+{
+    // A device that goes away shows as a resource error on the open port
+    // (the read fails); the others come from operations on a port that is
+    // fine, or from opening it.
+    const bool gone = error == QSerialPort::ResourceError || error == QSerialPort::DeviceNotFoundError;
+    if (!gone || lost_ || pending_ || !port_->isOpen())
+        return;
+    // The port is in the middle of its own read when it reports this: close
+    // it once that has returned.
+    pending_ = true;
+    QMetaObject::invokeMethod(this, &LinkWatch::loseLink, Qt::QueuedConnection);
+}
+
+void LinkWatch::loseLink()
+{
+    pending_ = false;
+    if (lost_)
+        return;
+    const QString reason = port_->errorString();
+    qCDebug(lcLink, "%s: device gone (%s); trying to open it again every %d ms", qPrintable(port_->portName()),
+            qPrintable(reason), kRetryMs);
+    lost_ = true;
+    if (port_->isOpen())
+        port_->close();
+    port_->clearError();
+    retryTimer_->start();
+    emit lost(reason);
+}
+
+void LinkWatch::retry()
+{
+    if (!QFileInfo::exists(ConnectSerial::canonicalPortPath(port_->portName())))
+        return;  // not back yet
+    if (!port_->open(QIODevice::ReadWrite)) {
+        port_->clearError();
+        return;  // back, but not ready (or held by another program): next time
+    }
+    qCDebug(lcLink, "%s: device back, port open again", qPrintable(port_->portName()));
+    retryTimer_->stop();
+    lost_ = false;
+    emit restored();
+}
