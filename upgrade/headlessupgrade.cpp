@@ -5,6 +5,7 @@
 #include "bootmessages.h"
 #include "bootworker.h"
 #include "connectserial.h"
+#include "logfile.h"
 #include "startup.h"
 #include "updateconfig.h"
 
@@ -206,7 +207,10 @@ int runHeadlessUpgrade(int argc, char **argv)
     const QCommandLineOption serverOpt(QStringLiteral("update-server"),
                                        QStringLiteral("Base URL of the update server, for both channels."),
                                        QStringLiteral("URL"));
-    parser.addOptions({upgradeOpt, portOpt, channelOpt, serverOpt});
+    const QCommandLineOption logOpt(QStringLiteral("log"),
+                                    QStringLiteral("Write a support log of the port scan and the upgrade to FILE."),
+                                    QStringLiteral("FILE"));
+    parser.addOptions({upgradeOpt, portOpt, channelOpt, serverOpt, logOpt});
     if (!parser.parse(app.arguments())) {
         err(parser.errorText());
         return 2;
@@ -218,8 +222,15 @@ int runHeadlessUpgrade(int argc, char **argv)
     const QString channel = parser.value(channelOpt).toLower();
     if (!parser.isSet(portOpt) || (channel != QLatin1String("stable") && channel != QLatin1String("development"))) {
         err(QStringLiteral("usage: kivo-assistant --upgrade --port NAME --channel stable|development "
-                           "[--update-server URL]"));
+                           "[--update-server URL] [--log FILE]"));
         return 2;
+    }
+    if (parser.isSet(logOpt)) {
+        QString error;
+        if (!kivo::startLogFile(parser.value(logOpt), &error)) {
+            err(QStringLiteral("cannot write the log %1: %2").arg(parser.value(logOpt), error));
+            return 2;
+        }
     }
     kivo::registerMetaTypes();
     kivo::languageCode = QStringLiteral("en");
@@ -231,6 +242,7 @@ int runHeadlessUpgrade(int argc, char **argv)
         run.start();
         code = app.exec();
     }
+    kivo::stopLogFile();
     return code;
 }
 

@@ -7,7 +7,9 @@
 #include "updateserver.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestHeadless : public QObject
@@ -62,9 +64,11 @@ void TestHeadless::upgradesEndToEnd()
     const QByteArray image = sim::makeFirmwareImage(sections, 5);
     server.setFirmware(QStringLiteral("Thumb_Zen"),
                        {QStringLiteral("3.1.0"), QStringLiteral("Line one\nLine two"), QString(), image});
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("upgrade.log"));
     const Run r = runProgram({QStringLiteral("--upgrade"), QStringLiteral("--port"), device.portPath(),
                               QStringLiteral("--channel"), QStringLiteral("development"),
-                              QStringLiteral("--update-server"), server.baseUrl()});
+                              QStringLiteral("--update-server"), server.baseUrl(), QStringLiteral("--log"), log});
     QVERIFY2(r.code == 0, qPrintable(r.err));
     const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QVERIFY(lines.contains(QStringLiteral("Hardware type: Thumb_Zen")));
@@ -78,6 +82,13 @@ void TestHeadless::upgradesEndToEnd()
     auto *loader = static_cast<sim::BootLoader *>(device.personality());
     QVERIFY(loader->complete());
     QCOMPARE(loader->received(), sim::loaderStream(sections, image));
+    // The support log has the loader conversation and the server requests.
+    QFile f(log);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    QVERIFY(text.contains("kivo.upgrade"));
+    QVERIFY(text.contains("kivo.server"));
+    QVERIFY(text.contains("get_md5?ht=Thumb_Zen&info="));
 }
 
 void TestHeadless::failures_data()
