@@ -167,6 +167,16 @@ QByteArray md5Hex(const QByteArray &body)
     return QCryptographicHash::hash(body, QCryptographicHash::Md5).toHex();
 }
 
+bool digestMatches(const QByteArray &body, const QByteArray &expectedMd5)
+{
+    return QString::fromLatin1(md5Hex(body)) == bodyText(expectedMd5);
+}
+
+bool isNoFirmwareReply(const QByteArray &expectedMd5)
+{
+    return expectedMd5.size() >= 2 && expectedMd5[0] == 'n' && expectedMd5[1] == 'o';
+}
+
 QString downloadPercent(qint64 received, qint64 total)
 {
     // Design choice: without a known total (0, or -1 while the server sends no

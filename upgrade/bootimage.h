@@ -80,6 +80,11 @@ QString requestUrl(const QString &baseUrl, const QString &requestName, const QSt
 QString bodyText(const QByteArray &body);
 // 32 lower-case hex digits of the body's MD5.
 QByteArray md5Hex(const QByteArray &body);
+// True when the body's digest equals the server's MD5 reply read as text up
+// to its first NUL byte (case-sensitive: an upper-case digest never matches).
+bool digestMatches(const QByteArray &body, const QByteArray &expectedMd5);
+// True when the server's MD5 reply says it has no such firmware ("no...").
+bool isNoFirmwareReply(const QByteArray &expectedMd5);
 // The percentage text of a download step; empty when nothing is to be reported
 // (no total known).
 QString downloadPercent(qint64 received, qint64 total);

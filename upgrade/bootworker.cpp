@@ -200,7 +200,7 @@ void BootWorker::kivofinishedSlot(QNetworkReply *reply)
             return;
         }
         expectedMd5_ = reply->readAll();
-        if (expectedMd5_.size() >= 2 && expectedMd5_[0] == 'n' && expectedMd5_[1] == 'o') {
+        if (boot::isNoFirmwareReply(expectedMd5_)) {
             error(boot::kErrorNoSuchFirmware);
             return;
         }
@@ -222,7 +222,7 @@ void BootWorker::firmwareArrived(QNetworkReply *reply)
         return;
     }
     const QByteArray body = reply->readAll();
-    if (QString::fromLatin1(boot::md5Hex(body)) != boot::bodyText(expectedMd5_)) {
+    if (!boot::digestMatches(body, expectedMd5_)) {
         error(boot::kErrorMd5CheckFail);
         return;
     }

@@ -74,6 +74,8 @@ private slots:
     void urls_data();
     void urls();
     void bodyTextAndDigest();
+    void digestReplies_data();
+    void digestReplies();
     void downloadPercent_data();
     void downloadPercent();
     void sectionTwoOnly();
@@ -273,6 +275,32 @@ void TestBootImage::bodyTextAndDigest()
     QCOMPARE(bodyText(QByteArray("\xe4\xb8\xad")), QStringLiteral("\u4e2d"));
     QCOMPARE(bodyText(QByteArray()), QString());
     QCOMPARE(md5Hex(QByteArray("abc")), QByteArray("900150983cd24fb0d6963f7d28e17f72"));
+}
+
+void TestBootImage::digestReplies_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("matches");
+    QTest::addColumn<bool>("noFirmware");
+    // The digest of "abc".
+    QTest::newRow("lower case") << QByteArray("900150983cd24fb0d6963f7d28e17f72") << true << false;
+    QTest::newRow("upper case") << QByteArray("900150983CD24FB0D6963F7D28E17F72") << false << false;
+    QTest::newRow("trailing line break") << QByteArray("900150983cd24fb0d6963f7d28e17f72\n") << false << false;
+    QTest::newRow("up to a NUL") << QByteArray("900150983cd24fb0d6963f7d28e17f72\0junk", 37) << true << false;
+    QTest::newRow("empty") << QByteArray() << false << false;
+    QTest::newRow("no") << QByteArray("no") << false << true;
+    QTest::newRow("no, with a reason") << QByteArray("no firmware for KIVO_Zen") << false << true;
+    QTest::newRow("No, capital") << QByteArray("No firmware") << false << false;
+    QTest::newRow("n alone") << QByteArray("n") << false << false;
+}
+
+void TestBootImage::digestReplies()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, matches);
+    QFETCH(bool, noFirmware);
+    QCOMPARE(digestMatches(QByteArray("abc"), reply), matches);
+    QCOMPARE(isNoFirmwareReply(reply), noFirmware);
 }
 
 void TestBootImage::downloadPercent_data()
