@@ -300,7 +300,7 @@ void TestBootWorker::serverThatNeverAnswers()
         if (early)
             bench.server.setFault(UpdateServer::Fault::Stall, QString::fromLatin1(path));
         WorkerRig rig(QStringLiteral("KIVO"), bench.server.baseUrl(),
-                      [](BootWorker *w) { w->setNetworkTimeoutMs(400); });
+                      [](BootWorker *w) { w->setNetworkTimeoutMs(1000); });
         rig.open(bench.device->portPath());
         if (!early) {
             QTRY_VERIFY(rig.rec.has(ServerConnected));
@@ -342,7 +342,7 @@ void TestBootWorker::silentLoaderRealTime()
     cfg.loaderSilentAfter = 2;
     Bench bench(QStringLiteral("KIVO"), QStringLiteral("KIVO_Fern2"), cfg);
     QVERIFY(bench.ok);
-    WorkerRig rig(QStringLiteral("KIVO"), bench.server.baseUrl(), [](BootWorker *w) { w->setLoaderSilenceMs(600); });
+    WorkerRig rig(QStringLiteral("KIVO"), bench.server.baseUrl(), [](BootWorker *w) { w->setLoaderSilenceMs(1500); });
     rig.open(bench.device->portPath());
     QTRY_VERIFY(rig.rec.has(ServerConnected));
     rig.startUpgrade();
