@@ -98,7 +98,7 @@ private:
         family_ = family;
         scanner_->deleteLater();
         scanner_ = nullptr;
-        out(QStringLiteral("Boot loader found on %1: %2").arg(port, family));
+        out(QStringLiteral("Boot loader found on %1: %2").arg(port_, family));
         worker_ = new BootWorker(family, channel_);
         worker_->moveToThread(&thread_);
         connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
