@@ -92,6 +92,8 @@ private slots:
     void identificationOverManyReads_data();
     void identificationOverManyReads();
     void unknownTypeCode();
+    void unknownTypeThenARecordInTheSameRead_data();
+    void unknownTypeThenARecordInTheSameRead();
     void wholeRun_data();
     void wholeRun();
     void forcedResendIsTheSameBlock();
@@ -171,6 +173,43 @@ void TestBootWorker::unknownTypeCode()
     QVERIFY(bench.server.requests().isEmpty());
     QVERIFY(rig.rec.hwType.isEmpty());
     QCOMPARE(rig.worker->serialState(), int(BootWorker::ReadingBoardInfo));
+}
+
+void TestBootWorker::unknownTypeThenARecordInTheSameRead_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QByteArray>("bad");
+    QTest::addColumn<QByteArray>("good");
+    QTest::addColumn<QString>("hwType");
+    QByteArray dovadBad(20, '\0'), dovadGood(20, '\0');
+    dovadBad[6] = char(0x31);
+    dovadGood[6] = char(0x12);
+    QTest::newRow("dovad: the rest is a new record") << "Dovad" << dovadBad << dovadGood << "Thumb_Fern2";
+    QTest::newRow("gimbal: the rest is dropped") << "KIVO" << record100(0x99, 1) << record100(0x51, 1) << "";
+}
+
+void TestBootWorker::unknownTypeThenARecordInTheSameRead()
+{
+    QFETCH(QString, family);
+    QFETCH(QByteArray, bad);
+    QFETCH(QByteArray, good);
+    QFETCH(QString, hwType);
+    PtyPair pty;
+    UpdateServer server;
+    QVERIFY(pty.isValid() && server.listen());
+    server.setDemo(true);
+    WorkerRig rig(family, server.baseUrl());
+    rig.open(pty.slavePath());
+    QCOMPARE(pty.readExactly(1), QByteArray(1, '\x06'));
+    pty.write(QByteArray(1, '\0') + bad + QByteArray(1, '\0') + good);
+    QTRY_VERIFY(rig.rec.has(UpgradeError, QStringLiteral("Error_WrongKivoType")));
+    QTest::qWait(300);
+    QCOMPARE(rig.rec.hwType, hwType);
+    if (hwType.isEmpty()) {
+        // The gimbal loader's next answer is read from its start again.
+        pty.write(QByteArray(1, '\0') + good);
+        QTRY_COMPARE(rig.rec.hwType, QStringLiteral("KIVO_Orb"));
+    }
 }
 
 void TestBootWorker::wholeRun_data()
