@@ -9,12 +9,12 @@ namespace {
 constexpr int kDataStart = 1024;
 constexpr int kBlock = 2048;
 
-// The data offset of each spec, in the order given.
-QList<int> offsets(const QList<SectionSpec> &sections)
+// The data offset of each section, in the order given.
+QList<int> offsets(const QList<ImageSection> &sections)
 {
     QList<int> out;
     int at = kDataStart;
-    for (const SectionSpec &s : sections) {
+    for (const ImageSection &s : sections) {
         out.append(at);
         at += s.blocks * kBlock;
     }
@@ -22,11 +22,11 @@ QList<int> offsets(const QList<SectionSpec> &sections)
 }
 } // namespace
 
-QByteArray makeFirmwareImage(const QList<SectionSpec> &sections, quint32 seed, const QByteArray &finalWord)
+QByteArray makeFirmwareImage(const QList<ImageSection> &sections, quint32 seed, const QByteArray &finalWord)
 {
     const QList<int> at = offsets(sections);
     int size = kDataStart;
-    for (const SectionSpec &s : sections)
+    for (const ImageSection &s : sections)
         size += s.blocks * kBlock;
     QByteArray image(size, '\0');
     quint32 x = seed ? seed : 1;
@@ -40,7 +40,7 @@ QByteArray makeFirmwareImage(const QList<SectionSpec> &sections, quint32 seed, c
     for (int i = 0; i < 4; ++i)
         image[128 + i] = i < finalWord.size() ? finalWord[i] : '\0';
     for (int i = 0; i < sections.size(); ++i) {
-        const SectionSpec &s = sections[i];
+        const ImageSection &s = sections[i];
         if (s.section < 0 || s.section > 5)
             continue;
         uchar *e = reinterpret_cast<uchar *>(image.data()) + 256 + s.section * 10;
@@ -52,7 +52,7 @@ QByteArray makeFirmwareImage(const QList<SectionSpec> &sections, quint32 seed, c
     return image;
 }
 
-QByteArray loaderStream(const QList<SectionSpec> &sections, const QByteArray &image)
+QByteArray loaderStream(const QList<ImageSection> &sections, const QByteArray &image)
 {
     const QList<int> at = offsets(sections);
     QList<int> order;

@@ -27,7 +27,7 @@ int main(int argc, char *argv[])
     parser.addOptions({sectionsOpt, outOpt, seedOpt, finalOpt});
     parser.process(app);
 
-    QList<sim::SectionSpec> sections;
+    QList<sim::ImageSection> sections;
     for (const QString &item : parser.value(sectionsOpt).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QStringList p = item.split(QLatin1Char(':'));
         bool ok1 = false, ok2 = false;

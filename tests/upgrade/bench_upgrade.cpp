@@ -27,9 +27,9 @@ namespace {
 
 constexpr double kLineRate = 11520.0;
 
-QList<sim::SectionSpec> layout(int blocks)
+QList<sim::ImageSection> layout(int blocks)
 {
-    QList<sim::SectionSpec> s;
+    QList<sim::ImageSection> s;
     int k = 0;
     while (blocks > 0) {
         const int n = qMin(blocks, 255);
@@ -41,7 +41,7 @@ QList<sim::SectionSpec> layout(int blocks)
 
 // Bytes on the line from the PC: headers, blocks with their check bytes, the
 // end byte and the final word.
-qint64 lineBytes(const QList<sim::SectionSpec> &sections)
+qint64 lineBytes(const QList<sim::ImageSection> &sections)
 {
     qint64 n = 5;
     for (const auto &s : sections)
@@ -54,7 +54,7 @@ struct Result {
     bool ok = false;
 };
 
-Result inProcess(const QList<sim::SectionSpec> &sections, bool immediate)
+Result inProcess(const QList<sim::ImageSection> &sections, bool immediate)
 {
     sim::SimConfig cfg;
     cfg.personality = sim::Personality::LoaderCurrent;
@@ -107,7 +107,7 @@ QString firstLine(QProcess &p)
     return QString::fromUtf8(p.readLine()).trimmed();
 }
 
-void program(const QList<sim::SectionSpec> &sections, const QString &bin)
+void program(const QList<sim::ImageSection> &sections, const QString &bin)
 {
     QTemporaryDir dir;
     QDir(dir.path()).mkpath(QStringLiteral("KIVO_Fern2"));
@@ -163,7 +163,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const bool quick = app.arguments().contains(QStringLiteral("--quick"));
-    const QList<sim::SectionSpec> sections = layout(quick ? 64 : 512);
+    const QList<sim::ImageSection> sections = layout(quick ? 64 : 512);
     const qint64 bytes = lineBytes(sections);
     std::printf("image: %d blocks, %lld bytes on the line, %.2f s at the line rate\n", quick ? 64 : 512, bytes,
                 bytes / kLineRate);

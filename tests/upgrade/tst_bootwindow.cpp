@@ -241,7 +241,7 @@ void TestBootWindow::wholeUpgradeClickedOnce()
     sim::DeviceSim device(cfg);
     sim::UpdateServer server;
     QVERIFY(device.start() && server.listen());
-    const QList<sim::SectionSpec> sections = {{1, 3}};
+    const QList<sim::ImageSection> sections = {{1, 3}};
     const QByteArray image = sim::makeFirmwareImage(sections, 11);
     server.setFirmware(QStringLiteral("KIVO_Zen"),
                        {QStringLiteral("1.3.0"), QStringLiteral("Better pan."), QStringLiteral("更好"), image});

@@ -23,7 +23,7 @@ using sim::UpdateServer;
 
 namespace {
 
-const QList<sim::SectionSpec> kSections = {{0, 2}, {2, 3}};
+const QList<sim::ImageSection> kSections = {{0, 2}, {2, 3}};
 
 sim::Personality personalityOf(const QString &family)
 {
@@ -46,7 +46,7 @@ BootLoader::Variant variantOf(const QString &family)
 // A loader on a pty and a server with one image for its hardware type.
 struct Bench {
     Bench(const QString &family, const QString &hwType, sim::SimConfig cfg = {},
-          const QList<sim::SectionSpec> &sections = kSections)
+          const QList<sim::ImageSection> &sections = kSections)
         : family(family), sections(sections)
     {
         cfg.personality = personalityOf(family);
@@ -60,7 +60,7 @@ struct Bench {
     QByteArray record() const { return BootLoader::makeRecord(variantOf(family), device->config()); }
 
     QString family;
-    QList<sim::SectionSpec> sections;
+    QList<sim::ImageSection> sections;
     std::unique_ptr<DeviceSim> device;
     UpdateServer server;
     QByteArray image;
@@ -418,7 +418,7 @@ void TestBootWorker::handPlayedLoader()
 {
     // Two sections of one block each; the loader asks for one block too many,
     // then asks for a resend.
-    const QList<sim::SectionSpec> sections = {{1, 1}, {4, 1}};
+    const QList<sim::ImageSection> sections = {{1, 1}, {4, 1}};
     const QByteArray image = sim::makeFirmwareImage(sections, 3, QByteArray("ABCD"));
     PtyPair pty;
     UpdateServer server;

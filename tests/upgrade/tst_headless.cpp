@@ -60,7 +60,7 @@ void TestHeadless::upgradesEndToEnd()
     sim::DeviceSim device(cfg);
     sim::UpdateServer server;
     QVERIFY(device.start() && server.listen());
-    const QList<sim::SectionSpec> sections = {{0, 1}, {3, 2}};
+    const QList<sim::ImageSection> sections = {{0, 1}, {3, 2}};
     const QByteArray image = sim::makeFirmwareImage(sections, 5);
     server.setFirmware(QStringLiteral("Thumb_Zen"),
                        {QStringLiteral("3.1.0"), QStringLiteral("Line one\nLine two"), QString(), image});

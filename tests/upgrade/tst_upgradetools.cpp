@@ -89,7 +89,7 @@ void TestUpgradeTools::programsTogether()
     QFETCH(QStringList, simArgs);
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkpath(hwType));
-    const QList<sim::SectionSpec> sections = {{1, 2}, {5, 1}};
+    const QList<sim::ImageSection> sections = {{1, 2}, {5, 1}};
     const QByteArray image = sim::makeFirmwareImage(sections, 21);
     writeFile(dir.filePath(hwType + QStringLiteral("/firmware.bin")), image);
     writeFile(dir.filePath(hwType + QStringLiteral("/version.txt")), "4.5.6\n");
