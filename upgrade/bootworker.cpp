@@ -249,9 +249,25 @@ void BootWorker::serialDataHandler()
     const QByteArray bytes = serialPort_->readAll();
     qCDebug(lcUpgrade).noquote() << QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz"))
                               << "V the serial receive Data:" << serialState_ << hexBytes(bytes);
+    receiveLoaderBytes(bytes);
+}
+
+void BootWorker::receiveLoaderBytes(const QByteArray &bytes)
+{
     bool dropRest = false;
     for (int i = 0; i < bytes.size() && !dropRest; ++i)
         handleByte(quint8(bytes[i]), &dropRest);
+}
+
+bool BootWorker::beginTransferOf(const QByteArray &body)
+{
+    if (!boot::readImage(body, &layout_).isEmpty())
+        return false;
+    memcpy(image_.data(), body.constData(), size_t(body.size()));
+    imageSize_ = body.size();
+    memcpy(finalWord_, layout_.finalWord, sizeof finalWord_);
+    startTransfer();
+    return true;
 }
 
 void BootWorker::handleByte(quint8 b, bool *dropRest)
@@ -467,6 +483,8 @@ void BootWorker::pauseMs(int ms)
 {
     // Design choice: the pause sleeps instead of processing events, so no other
     // handler of the worker can run in the middle of a step.
+    if (!pauses_)
+        return;
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < ms)

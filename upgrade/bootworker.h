@@ -52,6 +52,14 @@ public:
     // for its tick.
     void setImmediateFirstChunk(bool on) { immediateFirstChunk_ = on; }
 
+    // Seams for the fuzzing harness: bytes as one read from the loader
+    // delivers them; the transfer of an image body as if it had been
+    // downloaded and its digest checked (false when the image is refused);
+    // the 1 ms pauses switched off.
+    void receiveLoaderBytes(const QByteArray &bytes);
+    bool beginTransferOf(const QByteArray &body);
+    void setPauses(bool on) { pauses_ = on; }
+
     QString baseUrl() const { return baseUrl_; }
     int serialState() const { return serialState_; }
 
@@ -139,4 +147,5 @@ private:
     int loaderSilenceMs_ = kLoaderSilenceMs;
     bool immediateFirstChunk_ = true;
     bool downloadTooLarge_ = false;
+    bool pauses_ = true;
 };
