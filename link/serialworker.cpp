@@ -1,5 +1,6 @@
 #include "serialworker.h"
 
+#include "linkport.h"
 #include "linkstate.h"
 
 #include <QSerialPort>
@@ -43,12 +44,7 @@ SerialWorker::~SerialWorker()
 
 void SerialWorker::setLinkPort(const QString &name)
 {
-    serialPort_->setPortName(name);
-    serialPort_->setBaudRate(QSerialPort::Baud115200, QSerialPort::AllDirections);
-    serialPort_->setDataBits(QSerialPort::Data8);
-    serialPort_->setParity(QSerialPort::NoParity);
-    serialPort_->setStopBits(QSerialPort::OneStop);
-    serialPort_->setFlowControl(QSerialPort::NoFlowControl);
+    setUpLinkPort(serialPort_, name);
 }
 
 bool SerialWorker::sendRequest(quint8 func, quint16 length, const quint8 *payload)
@@ -94,9 +90,7 @@ void SerialWorker::poll()
 
 void SerialWorker::receiveData()
 {
-    // Everything the port holds. read(bytesAvailable()) rather than readAll(),
-    // which prepares a 16 KiB buffer for every few bytes a read delivers.
-    receiveBytes(serialPort_->read(serialPort_->bytesAvailable()));
+    receiveBytes(readAvailable(serialPort_));
 }
 
 void SerialWorker::receiveBytes(const QByteArray &bytes)
@@ -167,13 +161,5 @@ void SerialWorker::resendPending()
 
 void SerialWorker::flush()
 {
-    if (txBytes_.isEmpty())
-        return;
-    if (!serialPort_->isOpen()) {
-        txBytes_.clear();
-        return;
-    }
-    for (char c : qAsConst(txBytes_))
-        serialPort_->putChar(c);
-    txBytes_.clear();
+    flushTo(serialPort_, txBytes_);
 }
