@@ -43,6 +43,7 @@ struct SimConfig {
     QString nvFile;                 // non-volatile copy of the parameter block (empty: memory only)
     int monitorHz = 50;             // monitor stream rate while switched on
     int calibrationDelayMs = 2000;  // time until the 0x68 result after a calibration start
+    bool orbSpan = false;           // second generation: report the OrbSpan variant
 };
 
 class DeviceSim : public QObject
