@@ -7,6 +7,8 @@
 #include "modalanswer.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
+#include <QTranslator>
 
 namespace {
 QString calText(const AutoturnRig &rig) { return rig.get<QLabel>("label_cal_pic")->text(); }
@@ -183,6 +185,22 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(gyro->isEnabled() && acc->isEnabled(), 1500);
         QTest::mouseClick(gyro, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(calText(rig), QStringLiteral("  Gyroscope calibration success."), 2000);
+    }
+
+    void chineseTexts()
+    {
+        QTranslator zh;
+        QVERIFY(zh.load(QStringLiteral("zh.qm"), QStringLiteral(":/language/language/")));
+        QCoreApplication::installTranslator(&zh);
+        const auto remove = qScopeGuard([&zh] { QCoreApplication::removeTranslator(&zh); });
+        AutoturnRig rig(0x21);
+        QVERIFY(rig.open());
+        QCOMPARE(rig.get<QTabWidget>("tabWidget")->tabText(3), QString::fromUtf8("校准"));
+        QCOMPARE(calText(rig), QString::fromUtf8("  简易校准前请先关闭电机"));
+        rig.report(hexBytes("1C0201"));
+        QTRY_COMPARE_WITH_TIMEOUT(calText(rig), QString::fromUtf8("  加速度计校准成功。"), 2000);
+        rig.device.sendFrame(0x5F, 0x79, hexBytes("0400"));
+        QTRY_COMPARE_WITH_TIMEOUT(calText(rig), QString::fromUtf8("  航向机械角度校准失败。"), 2000);
     }
 
     void orbSpanTakesItsOwnPictures()
