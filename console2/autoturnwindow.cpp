@@ -15,6 +15,7 @@
 #include <QSerialPort>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QTimer>
 #include <QTimerEvent>
 
 #include <cmath>
@@ -300,17 +301,20 @@ void AutoturnWindow::loadPicture(bool show)
 void AutoturnWindow::timerEvent(QTimerEvent *event)
 {
     const int id = event->timerId();
-    if (id == pollTimer_) {
-        worker_->poll();
-        if (!deferred_.isEmpty())
-            retryDeferred();
-    } else if (id == repaintTimer_) {
+    if (id == repaintTimer_) {
         refreshMonitor();
     } else if (id == openTimer_) {
         killTimer(openTimer_);
         openTimer_ = 0;
         openPort();
     }
+}
+
+void AutoturnWindow::pollLink()
+{
+    worker_->poll();
+    if (!deferred_.isEmpty())
+        retryDeferred();
 }
 
 void AutoturnWindow::openPort()
@@ -323,7 +327,14 @@ void AutoturnWindow::openPort()
     sendKept(bytes({ConsoleAttached, 1}), editKey(ConsoleAttached, kNoAxis));
     sendKept(bytes({MonitorSwitch, 1}), editKey(MonitorSwitch, kNoAxis));
     emit ui->pushButton_read_all->clicked(false);
-    pollTimer_ = startTimer(kPollMs, Qt::PreciseTimer);
+    // The poll runs a thousand times a second for as long as the window is
+    // open. Its timer lives on a plain object: a timer event addressed to a
+    // window takes the application's longer way for widgets.
+    auto *timer = new QTimer(this);
+    timer->setTimerType(Qt::PreciseTimer);
+    connect(timer, &QTimer::timeout, this, &AutoturnWindow::pollLink);
+    timer->start(kPollMs);
+    pollClock_ = timer;
 }
 
 void AutoturnWindow::send(const QByteArray &payload)

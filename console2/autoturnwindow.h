@@ -65,6 +65,7 @@ private:
     void send(const QByteArray &payload);
     void sendKept(const QByteArray &payload, int key);
     void retryDeferred();
+    void pollLink();
     void showAutoturnParams();
     void showAutoturnInfo();
     void refreshMonitor();
@@ -79,7 +80,7 @@ private:
     QPixmap calPixmap_;
     int picIndex_ = 0;
     int openTimer_ = 0;
-    int pollTimer_ = 0;
+    QObject *pollClock_ = nullptr;  // carries the 1 ms poll timer
     int repaintTimer_ = 0;
     bool closing_ = false;
     int blockRetries_ = 0;

@@ -68,10 +68,11 @@ void AutoturnWorker::poll()
     const qint64 t = now();
     pendingSlots_.serve(0, kFuncCount - 1, t, txBytes_);
     subSlots_.serve(1, kSubCodeCount - 1, t, txBytes_);
-    // The filler byte goes out with the queue in the same write.
+    // The filler byte goes out with the queue in the same write; the write
+    // goes straight to the port, so the pass costs one system call.
     if (serialPort_->isOpen())
         txBytes_.append('\0');
-    flushTo(serialPort_, txBytes_);
+    writeAtOnce(serialPort_, txBytes_);
 }
 
 void AutoturnWorker::receiveData()

@@ -19,4 +19,11 @@ QByteArray readAvailable(QSerialPort *port);
 // discards the queue whole.
 void flushTo(QSerialPort *port, QByteArray &queue);
 
+// Writes the queue straight to the port's descriptor when the port holds
+// nothing of its own to write, leaving in the queue what the line does not take
+// now; otherwise hands it to the port. One system call and no write
+// notification per pass: for a link written to every millisecond. A closed
+// port, or one that fails, discards the queue.
+void writeAtOnce(QSerialPort *port, QByteArray &queue);
+
 } // namespace kivo

@@ -175,18 +175,18 @@ bool Gen2Gimbal::applyEdit(quint8 sub, const QByteArray &p)
         if (p.size() >= 2 + e.size && quint8(p[1]) <= 2) {
             const int offset = e.offset + quint8(p[1]) * e.size;
             if (offset + e.size <= b.size())
-                std::memcpy(b.data() + offset, p.constData() + 2, e.size);
+                b.replace(offset, e.size, p.constData() + 2, e.size);
         }
         return true;
     }
     switch (sub) {
     case kCpK:
         if (p.size() >= 5)
-            std::memcpy(b.data() + 168, p.constData() + 1, 4);
+            b.replace(168, 4, p.constData() + 1, 4);
         return true;
     case kInception:
         if (p.size() >= 6 && quint8(p[1]) == 2)
-            std::memcpy(b.data() + 144, p.constData() + 2, 4);
+            b.replace(144, 4, p.constData() + 2, 4);
         return true;
     case kFollowSpeed:
         // The firmware derives its smoothing from the speed.
