@@ -5,7 +5,12 @@
 #include "autoturnrig.h"
 #include "modalanswer.h"
 
+#include "connectserial.h"
+#include "linkstate.h"
+#include "startwindow.h"
+
 #include <QGroupBox>
+#include <QSignalSpy>
 
 namespace {
 float mirrorReal(const AutoturnWindow &w, int offset)
@@ -333,6 +338,53 @@ private slots:
         QVERIFY(rig.waitCommand(hexBytes("1F00")));
         rig.window.reset();
         QVERIFY(!rig.device.monitorOn());
+    }
+
+    void startWindowOpensTheConsole_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::newRow("Fern2") << 0x12;
+        QTest::newRow("Orb") << 0x51;
+    }
+    void startWindowOpensTheConsole()
+    {
+        QFETCH(int, type);
+        sim::DeviceSim device(AutoturnRig::config(quint8(type), false, 0));
+        QVERIFY(device.start());
+        AutoturnWindow *console = nullptr;
+        WindowRoutes routes;
+        routes.secondGeneration = [&console](const QString &port, quint8 code) -> QWidget * {
+            console = new AutoturnWindow(port, code);
+            return console;
+        };
+        kivo::portScanning = true;
+        ConnectSerial::setExtraPorts({device.portPath()});
+        StartWindow start(routes);
+        start.scanner()->setEnumerator([] { return QList<PortCandidate>(); });
+        start.show();
+        QTRY_VERIFY_WITH_TIMEOUT(console != nullptr, 5000);
+        const std::unique_ptr<AutoturnWindow> owned(console);
+        ConnectSerial::setExtraPorts({});
+        QCOMPARE(console->deviceType(), quint8(type));
+        const QByteArray block = device.paramBlock();
+        QTRY_VERIFY_WITH_TIMEOUT(QByteArray(reinterpret_cast<const char *>(console->autoturnParams().bytes), block.size()) == block, 5000);
+    }
+
+    void helpTopicsOnHover()
+    {
+        AutoturnRig rig(0x51);
+        QVERIFY(rig.open(false));
+        QSignalSpy topics(rig.window.get(), SIGNAL(helpTopicRequested(QString)));
+        QEvent enter(QEvent::Enter);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(rig.get<QWidget>("groupBox_inception"), &enter);
+        QCoreApplication::sendEvent(rig.get<QWidget>("groupBox_inception"), &leave);
+        QCoreApplication::sendEvent(rig.get<QWidget>("pushButton_save_3"), &enter);
+        QCoreApplication::sendEvent(rig.get<QWidget>("spinBox_power_rol"), &enter);  // no topic of its own
+        QCOMPARE(topics.count(), 3);
+        QCOMPARE(topics.at(0).at(0).toString(), QStringLiteral("inspection_speed"));
+        QCOMPARE(topics.at(1).at(0).toString(), QStringLiteral("leave"));
+        QCOMPARE(topics.at(2).at(0).toString(), QStringLiteral("btn_save_all"));
     }
 
     void secondCloseDuringTheWaitIsHarmless()
