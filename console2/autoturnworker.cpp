@@ -45,7 +45,8 @@ bool AutoturnWorker::sendRequest(quint8 func, quint16 length, const quint8 *payl
     if (func >= kFuncCount || length > kMaxRequestPayload || (length && !payload))
         return false;
     if (func == kFunc) {
-        if (length < 1 || payload[0] >= kSubCodeCount)
+        // Sub-code 0 names no command and its slot is never served.
+        if (length < 1 || payload[0] == 0 || payload[0] >= kSubCodeCount)
             return false;
         return subSlots_.queue(payload[0], func, payload, length, now());
     }

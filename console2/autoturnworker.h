@@ -35,8 +35,8 @@ public:
     ~AutoturnWorker() override;
 
     // Queues a request frame with resends. Refused (false) for func above 154,
-    // a 0x9A request without a sub-code or with one above 63, and payloads over
-    // 294 bytes; dropped (false) while the same code or sub-code is pending.
+    // a 0x9A request without a sub-code, with sub-code 0 (never served) or one
+    // above 63, and payloads over 294 bytes; dropped (false) while the same code or sub-code is pending.
     bool sendRequest(quint8 func, quint16 length, const quint8 *payload);
     // Queues an answer frame, sent once. Refused above 94 payload bytes.
     bool sendReply(quint8 func, quint16 length, const quint8 *payload);

@@ -238,6 +238,7 @@ private slots:
         QTest::newRow("func 154 sub 63") << 0x9A << hex("3F") << true;
         QTest::newRow("func 154 sub 64") << 0x9A << hex("40") << false;
         QTest::newRow("func 154 without sub-code") << 0x9A << QByteArray() << false;
+        QTest::newRow("func 154 sub 0, never served") << 0x9A << hex("00") << false;
         QTest::newRow("func 155") << 155 << hex("01") << false;
         QTest::newRow("func 255") << 255 << hex("01") << false;
         QTest::newRow("294 bytes") << 0x9A << (hex("01") + QByteArray(293, '\x00')) << true;
