@@ -63,4 +63,11 @@ int barValue(float v, int range)
     return int(std::trunc(qBound(-r, v, r)));
 }
 
+QString barValueText(float v, int range)
+{
+    const float r = float(range);
+    const float shown = std::isnan(v) ? 0.0f : qBound(-r, v, r);
+    return QString::number(double(shown), 'f', 2);
+}
+
 } // namespace gen2

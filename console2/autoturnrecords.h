@@ -4,6 +4,7 @@
 // 14 bytes), with the pure parts of how the console shows them.
 
 #include <QByteArray>
+#include <QString>
 #include <QtGlobal>
 
 namespace gen2 {
@@ -53,5 +54,8 @@ constexpr int kBarCaptionWidth = 150;
 
 // The bar's value: truncated toward zero, clamped to the range.
 int barValue(float v, int range);
+// The number after a bar's caption: the value clamped to the range (a value
+// that is not a number as 0), fixed with two decimals.
+QString barValueText(float v, int range);
 
 } // namespace gen2

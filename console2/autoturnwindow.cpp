@@ -542,13 +542,12 @@ void AutoturnWindow::paintEvent(QPaintEvent *event)
     p.setFont(small);
     for (const BarRow &row : kBarRows) {
         // Shown clamped also when a record arrived since the last refresh.
-        const float raw = monitor_.real(row.offset);
-        const float v = std::isnan(raw) ? 0.0f : qBound(-float(row.range), raw, float(row.range));
+        const float v = monitor_.real(row.offset);
         const gen1::BarGeometry g =
             gen1::barGeometry(kBarCentreX, row.y, barValue(v, row.range), row.range, kBarCaptionWidth);
         gen1::paintBarBody(p, g);
         p.setPen(gen1::kBarCaption);
-        p.drawText(g.captionRect, Qt::AlignCenter, tr(row.caption) + QString::number(double(v), 'f', 2));
+        p.drawText(g.captionRect, Qt::AlignCenter, tr(row.caption) + barValueText(v, row.range));
     }
 }
 

@@ -2,6 +2,7 @@
 // sub-code and axis, written out here from the device's record layout, and the
 // worked edit payloads and block readings.
 
+#include "autoturnrecords.h"
 #include "autoturntable.h"
 
 #include <QtEndian>
@@ -179,6 +180,65 @@ private slots:
         QCOMPARE(int(b.bytes[200]), 0x77);
         QVERIFY(b.accept(full));
         QCOMPARE(int(b.bytes[203]), 1);
+    }
+
+    void barsOfTheMonitor_data()
+    {
+        QTest::addColumn<float>("value");
+        QTest::addColumn<int>("range");
+        QTest::addColumn<int>("bar");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("mechanical 12.345") << 12.345f << 180 << 12 << "12.35";
+        QTest::newRow("mechanical 90") << 90.0f << 180 << 90 << "90.00";
+        QTest::newRow("torque 40000") << 40000.0f << 32767 << 32767 << "32767.00";
+        QTest::newRow("joystick -600") << -600.0f << 500 << -500 << "-500.00";
+        QTest::newRow("joystick -0.7 toward zero") << -0.7f << 500 << 0 << "-0.70";
+        QTest::newRow("not a number") << std::numeric_limits<float>::quiet_NaN() << 180 << 0 << "0.00";
+        QTest::newRow("infinite") << std::numeric_limits<float>::infinity() << 500 << 500 << "500.00";
+    }
+    void barsOfTheMonitor()
+    {
+        QFETCH(float, value);
+        QFETCH(int, range);
+        QFETCH(int, bar);
+        QFETCH(QString, text);
+        QCOMPARE(barValue(value, range), bar);
+        QCOMPARE(barValueText(value, range), text);
+    }
+
+    void barRows()
+    {
+        // Row captions, y and range of the nine bars; values pitch, roll, yaw
+        // at offsets 76, 72, 80 / 88, 84, 92 / 100, 96, 104 of the live record.
+        const struct { const char *caption; int y; int range; int offset; } expected[9] = {
+            {"Mec Pit:", 320, 180, 76}, {"Mec Rol:", 350, 180, 72}, {"Mec Yaw:", 380, 180, 80},
+            {"Torque Pit:", 420, 32767, 88}, {"Torque Rol:", 450, 32767, 84}, {"Torque Yaw:", 480, 32767, 92},
+            {"Joy Pit:", 520, 500, 100}, {"Joy Rol:", 550, 500, 96}, {"Joy Yaw:", 580, 500, 104},
+        };
+        for (int i = 0; i < 9; ++i) {
+            QCOMPARE(QString::fromLatin1(kBarRows[i].caption), QString::fromLatin1(expected[i].caption));
+            QCOMPARE(kBarRows[i].y, expected[i].y);
+            QCOMPARE(kBarRows[i].range, expected[i].range);
+            QCOMPARE(kBarRows[i].offset, expected[i].offset);
+        }
+    }
+
+    void monitorClampRanges()
+    {
+        MonitorBlock m;
+        for (int offset = 12; offset <= 104; offset += 4)
+            m.setReal(offset, 1.0e6f);
+        m.setReal(8, 1.0e6f);  // the temperature is not clamped
+        m.clamp();
+        for (int offset = 12; offset < 60; offset += 4)
+            QCOMPARE(m.real(offset), 10.0f);
+        for (int offset = 60; offset < 84; offset += 4)
+            QCOMPARE(m.real(offset), 180.0f);
+        for (int offset = 84; offset < 96; offset += 4)
+            QCOMPARE(m.real(offset), 32767.0f);
+        for (int offset = 96; offset <= 104; offset += 4)
+            QCOMPARE(m.real(offset), 500.0f);
+        QCOMPARE(m.real(8), 1.0e6f);
     }
 
     void orbShowsInceptionInsteadOfMinimumCoefficients_data()
