@@ -340,6 +340,46 @@ private slots:
         QVERIFY(!rig.device.monitorOn());
     }
 
+    void silentDeviceResendsAndWaitingEdits()
+    {
+        sim::SimConfig cfg = AutoturnRig::config(0x21, false, 0);
+        cfg.silent = true;
+        sim::DeviceSim silent(cfg);
+        QVERIFY(silent.start());
+        AutoturnWindow window(silent.portPath(), 0x21);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QElapsedTimer t;
+        t.start();
+        auto sent = [&silent](const QByteArray &payload) {
+            int n = 0;
+            for (const auto &f : silent.received())
+                n += f.func == 0x9A && f.payload == payload;
+            return n;
+        };
+        while (sent(hexBytes("15")) == 0 && t.elapsed() < 3000)
+            runFor(5);
+        const qint64 first = t.elapsed();
+        // Unanswered, read-all goes out four times, 500 ms apart.
+        while (sent(hexBytes("15")) < 4 && t.elapsed() < 5000)
+            runFor(5);
+        QCOMPARE(sent(hexBytes("15")), 4);
+        const qint64 span = t.elapsed() - first;
+        QVERIFY2(span >= 1400 && span < 2200, qPrintable(QString::number(span)));
+        // Two edits of one group: the second waits for the first to expire
+        // (four transmissions 100 ms apart), then goes out itself.
+        auto *rol = window.findChild<QSpinBox *>(QStringLiteral("spinBox_power_rol"));
+        auto *pit = window.findChild<QSpinBox *>(QStringLiteral("spinBox_power_pit"));
+        rol->setValue(11);
+        emit rol->editingFinished();
+        pit->setValue(22);
+        emit pit->editingFinished();
+        runFor(900);
+        QCOMPARE(sent(hexBytes("0B000B")), 4);
+        QCOMPARE(sent(hexBytes("0B0116")), 4);
+        runFor(100);
+    }
+
     void startWindowOpensTheConsole_data()
     {
         QTest::addColumn<int>("type");
