@@ -2,6 +2,7 @@
 // opens the window that fits it.
 
 #include "appglobals.h"
+#include "autoturnwindow.h"
 #include "bootwindow.h"
 #include "headlessupgrade.h"
 #include "updateconfig.h"
@@ -80,6 +81,11 @@ int main(int argc, char *argv[])
     WindowRoutes routes;
     routes.firstGeneration = [](const QString &port, quint8 code) -> QWidget * {
         auto *console = new ParamWindow(port, code, nullptr);
+        console->setAttribute(Qt::WA_DeleteOnClose);  // closing it closes its port
+        return console;
+    };
+    routes.secondGeneration = [](const QString &port, quint8 code) -> QWidget * {
+        auto *console = new AutoturnWindow(port, code, nullptr);
         console->setAttribute(Qt::WA_DeleteOnClose);  // closing it closes its port
         return console;
     };

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QtGlobal>
 
+class QPainter;
+
 namespace gen1 {
 
 constexpr int kMonitorRecordSize = 73;
@@ -67,7 +69,12 @@ struct BarGeometry {
     QLine tick;
     QRect captionRect;
 };
-BarGeometry barGeometry(int cx, int cy, int value, int range);
+// The caption rectangle is captionWidth wide, starting 60 pixels left of the
+// centre (110 on the first console, 150 on the second).
+BarGeometry barGeometry(int cx, int cy, int value, int range, int captionWidth = 110);
+// Draws outline, fill and centre tick of a bar in the bar colours (one-pixel
+// lines filled as rectangles: the same pixels as a stroked path, cheaper).
+void paintBarBody(QPainter &p, const BarGeometry &g);
 
 extern const QColor kBarOutline, kBarFill, kBarTick, kBarCaption;
 

@@ -66,6 +66,13 @@ void FrameReceiver::refuseAll()
     acceptAnswer_.reset();
 }
 
+void FrameReceiver::requireLeadByte(quint8 func, int first, int last)
+{
+    leadFunc_ = func;
+    leadFirst_ = first;
+    leadLast_ = last;
+}
+
 void FrameReceiver::reset()
 {
     state_ = 0;
@@ -117,6 +124,10 @@ bool FrameReceiver::push(quint8 b)
             state_ = length_ ? 5 : 6;
         return false;
     case 5:
+        if (index_ == 3 && func_ == leadFunc_ && (b < leadFirst_ || b > leadLast_)) {
+            state_ = 0;  // a code nobody speaks: drop it and resynchronise
+            return false;
+        }
         body_[index_++] = b;
         if (index_ >= length_ + 3)
             state_ = 6;

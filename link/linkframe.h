@@ -60,6 +60,10 @@ public:
     // are refused; owners open the range they speak).
     void acceptRange(FrameKind kind, int first, int last);
     void refuseAll();
+    // Frames of func carry a leading code byte (a sub-code) that must lie in
+    // first..last; any other value drops the frame at that byte and the machine
+    // looks for the next sync byte. One such func per machine.
+    void requireLeadByte(quint8 func, int first, int last);
 
     // Feeds one byte. Returns true when this byte completed a frame; the frame
     // is then available from frame() until the next push.
@@ -88,6 +92,9 @@ private:
     quint16 length_ = 0;
     quint16 index_ = 0;
     quint8 body_[kBodyCapacity] = {};
+    int leadFunc_ = -1;
+    int leadFirst_ = 0;
+    int leadLast_ = 255;
 };
 
 } // namespace kivo

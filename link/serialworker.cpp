@@ -1,6 +1,7 @@
 #include "serialworker.h"
 
 #include "linklog.h"
+#include "linkport.h"
 #include "linkstate.h"
 
 #include <QSerialPort>
@@ -44,12 +45,7 @@ SerialWorker::~SerialWorker()
 
 void SerialWorker::setLinkPort(const QString &name)
 {
-    serialPort_->setPortName(name);
-    serialPort_->setBaudRate(QSerialPort::Baud115200, QSerialPort::AllDirections);
-    serialPort_->setDataBits(QSerialPort::Data8);
-    serialPort_->setParity(QSerialPort::NoParity);
-    serialPort_->setStopBits(QSerialPort::OneStop);
-    serialPort_->setFlowControl(QSerialPort::NoFlowControl);
+    setUpLinkPort(serialPort_, name);
 }
 
 bool SerialWorker::sendRequest(quint8 func, quint16 length, const quint8 *payload)
@@ -95,9 +91,7 @@ void SerialWorker::poll()
 
 void SerialWorker::receiveData()
 {
-    // Everything the port holds. read(bytesAvailable()) rather than readAll(),
-    // which prepares a 16 KiB buffer for every few bytes a read delivers.
-    receiveBytes(serialPort_->read(serialPort_->bytesAvailable()));
+    receiveBytes(readAvailable(serialPort_));
 }
 
 void SerialWorker::drainPort()
@@ -209,14 +203,7 @@ void SerialWorker::resendPending()
 
 void SerialWorker::flush()
 {
-    if (txBytes_.isEmpty())
-        return;
-    if (!serialPort_->isOpen()) {
-        txBytes_.clear();
-        return;
-    }
-    qCDebug(lcLink, "%s tx %s", qPrintable(serialPort_->portName()), txBytes_.toHex(' ').constData());
-    for (char c : qAsConst(txBytes_))
-        serialPort_->putChar(c);
-    txBytes_.clear();
+    if (!txBytes_.isEmpty() && serialPort_->isOpen())
+        qCDebug(lcLink, "%s tx %s", qPrintable(serialPort_->portName()), txBytes_.toHex(' ').constData());
+    flushTo(serialPort_, txBytes_);
 }

@@ -55,6 +55,8 @@ struct SimConfig {
     QString loaderOut;                // file receiving the sections and the final word, as received
     int loaderBadBlock = 0;           // > 0: block N (counted from 1) is refused once as if its check failed
     int loaderSilentAfter = 0;        // > 0: the loader says nothing more after block N
+
+    bool orbSpan = false;           // second generation: report the OrbSpan variant
 };
 
 class DeviceSim : public QObject

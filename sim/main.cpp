@@ -28,6 +28,7 @@ struct Kind {
     const char *name;
     sim::Personality personality;
     quint8 typeCode;
+    bool orbSpan = false;
 };
 
 const Kind kKinds[] = {
@@ -41,6 +42,7 @@ const Kind kKinds[] = {
     {"gen2-fern2", sim::Personality::Gen2Gimbal, 0x12},
     {"gen2-zen", sim::Personality::Gen2Gimbal, 0x21},
     {"gen2-orb", sim::Personality::Gen2Gimbal, 0x51},
+    {"gen2-orbspan", sim::Personality::Gen2Gimbal, 0x51, true},
     {"loader", sim::Personality::LoaderCurrent, 0xB1},
     {"loader-dovad", sim::Personality::LoaderDovad, 0xC1},
     {"loader-old", sim::Personality::LoaderOld, 0x11},
@@ -129,6 +131,7 @@ int main(int argc, char *argv[])
         return fail(QStringLiteral("unknown kind '%1'; one of: %2").arg(kind, kindNames.join(QStringLiteral(", "))));
     cfg.personality = kKinds[kindIndex].personality;
     cfg.typeCode = kKinds[kindIndex].typeCode;
+    cfg.orbSpan = kKinds[kindIndex].orbSpan;
     cfg.lineRate = parser.isSet(lineRateOpt);
     cfg.silent = parser.isSet(silentOpt);
     cfg.nvFile = parser.value(nvOpt);

@@ -14,6 +14,7 @@
 //   resources/logo/TARVEK logo_33.png, resources/logo/tarvek.png
 //   resources/pic/<model>_pic/0.png (gyroscope pose: standing on a table)
 //   resources/pic/<model>_pic/1.png (accelerometer pose: held level)
+//   (models: fern2, zen, duo_a, duo_b, orb, orbspan)
 
 #include <QBuffer>
 #include <QByteArray>
@@ -795,6 +796,8 @@ const Model kModels[] = {
     {"duo_a_pic", QColor(0x3B, 0x7D, 0xD8), 30, 84, true, true, 88, 48, false},
     {"duo_b_pic", QColor(0x8E, 0x5B, 0xC8), 30, 84, true, true, 98, 52, false},
     {"orb_pic", QColor(0x43, 0xA0, 0x47), 26, 82, false, false, 116, 54, true},
+    // OrbSpan: the Orb with a longer, ribbed handle and a wider phone clamp.
+    {"orbspan_pic", QColor(0x2E, 0x7D, 0x5B), 28, 96, true, false, 128, 58, true},
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 // device simulator, so what they show is what a real session shows.
 
 #include "appglobals.h"
+#include "autoturnwindow.h"
 #include "bootwindow.h"
 #include "updateconfig.h"
 #include "updateserver.h"
@@ -130,6 +131,36 @@ bool shootBootWindow(const QString &dir, const QString &lang)
     return ok;
 }
 
+bool shootAutoturnWindow(const QString &dir, const QString &lang)
+{
+    // A second-generation Zen, and an Orb for its own layout.
+    bool ok = true;
+    for (const quint8 type : {quint8(0x21), quint8(0x51)}) {
+        sim::SimConfig cfg;
+        cfg.personality = sim::Personality::Gen2Gimbal;
+        cfg.typeCode = type;
+        cfg.monitorHz = 20;
+        sim::DeviceSim device(cfg);
+        if (!device.start())
+            return false;
+        AutoturnWindow w(device.portPath(), type);
+        w.show();
+        kivo::waitProcessingEvents(2000);  // the one-second wait, the block, live data, a refresh
+        auto *tabs = w.findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+        const char *names[] = {"gimbal", "ctrl", "pid", "calibration", "info"};
+        const QString model = type == 0x21 ? QStringLiteral("zen") : QStringLiteral("orb");
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (type == 0x51 && i != 1 && i != 3)
+                continue;  // the Orb differs on the Ctrl and Calibration pages only
+            tabs->setCurrentIndex(i);
+            kivo::waitProcessingEvents(600);
+            ok &= save(&w, dir, QStringLiteral("console2-%1-%2-%3").arg(model, QLatin1String(names[i]), lang));
+        }
+        w.close();
+    }
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -149,6 +180,7 @@ int main(int argc, char *argv[])
         kivo::portScanning = false;
         ok &= shootParamWindow(dir, lang);
         ok &= shootBootWindow(dir, lang);
+        ok &= shootAutoturnWindow(dir, lang);
         QCoreApplication::removeTranslator(&translator);
     }
     return ok ? 0 : 1;

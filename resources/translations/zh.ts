@@ -589,4 +589,463 @@ All rights reserved.</source>
         <translation>升级过程中设备停止了响应。请关闭设备电源再重新打开,然后重试。</translation>
     </message>
 </context>
+<context>
+    <name>AutoturnWindow</name>
+    <message>
+        <source>Gimbal</source>
+        <translation>稳定器</translation>
+    </message>
+    <message>
+        <source>Function</source>
+        <translation>功能</translation>
+    </message>
+    <message>
+        <source>Motor On/Off</source>
+        <translation>电机开关</translation>
+    </message>
+    <message>
+        <source>Autoturn</source>
+        <translation>自动转向</translation>
+    </message>
+    <message>
+        <source>Factory Reset</source>
+        <translation>恢复出厂设置</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>状态</translation>
+    </message>
+    <message>
+        <source>Sensor</source>
+        <translation>传感器</translation>
+    </message>
+    <message>
+        <source>Acc Calied</source>
+        <translation>加速度计已校准</translation>
+    </message>
+    <message>
+        <source>Gyro Calied</source>
+        <translation>陀螺仪已校准</translation>
+    </message>
+    <message>
+        <source>Power</source>
+        <translation>功率</translation>
+    </message>
+    <message>
+        <source>Rol</source>
+        <translation>横滚</translation>
+    </message>
+    <message>
+        <source>Pit</source>
+        <translation>俯仰</translation>
+    </message>
+    <message>
+        <source>Yaw</source>
+        <translation>航向</translation>
+    </message>
+    <message>
+        <source>Deadband</source>
+        <translation>死区</translation>
+    </message>
+    <message>
+        <source>Ahrs</source>
+        <translation>姿态解算</translation>
+    </message>
+    <message>
+        <source>Cp K</source>
+        <translation>Cp K 增益</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>默认</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Read All</source>
+        <translation>读取全部</translation>
+    </message>
+    <message>
+        <source>Ctrl</source>
+        <translation>控制</translation>
+    </message>
+    <message>
+        <source>Follow</source>
+        <translation>跟随</translation>
+    </message>
+    <message>
+        <source>Follw Enable</source>
+        <translation>跟随使能</translation>
+    </message>
+    <message>
+        <source>Smooth</source>
+        <translation>平滑</translation>
+    </message>
+    <message>
+        <source>Min Coeff</source>
+        <translation>最小系数</translation>
+    </message>
+    <message>
+        <source>Speed</source>
+        <translation>速度</translation>
+    </message>
+    <message>
+        <source>Extern Ctrl</source>
+        <translation>外部控制</translation>
+    </message>
+    <message>
+        <source>Motion</source>
+        <translation>运动</translation>
+    </message>
+    <message>
+        <source>Enable</source>
+        <translation>使能</translation>
+    </message>
+    <message>
+        <source>Low-pass Filtering</source>
+        <translation>低通滤波</translation>
+    </message>
+    <message>
+        <source>Manual Pos</source>
+        <translation>手动定位</translation>
+    </message>
+    <message>
+        <source>Sensitivity</source>
+        <translation>灵敏度</translation>
+    </message>
+    <message>
+        <source>Inception</source>
+        <translation>起始</translation>
+    </message>
+    <message>
+        <source>PID</source>
+        <translation>PID</translation>
+    </message>
+    <message>
+        <source>PID Speed</source>
+        <translation>速度环 PID</translation>
+    </message>
+    <message>
+        <source>P</source>
+        <translation>P</translation>
+    </message>
+    <message>
+        <source>I</source>
+        <translation>I</translation>
+    </message>
+    <message>
+        <source>D</source>
+        <translation>D</translation>
+    </message>
+    <message>
+        <source>F</source>
+        <translation>F</translation>
+    </message>
+    <message>
+        <source>PID Angle</source>
+        <translation>角度环 PID</translation>
+    </message>
+    <message>
+        <source>Calibration</source>
+        <translation>校准</translation>
+    </message>
+    <message>
+        <source>Motor</source>
+        <translation>电机</translation>
+    </message>
+    <message>
+        <source>Motor
+On/Off</source>
+        <translation>电机
+开关</translation>
+    </message>
+    <message>
+        <source>Simple Calibration</source>
+        <translation>简易校准</translation>
+    </message>
+    <message>
+        <source>Gyro Calib</source>
+        <translation>陀螺仪校准</translation>
+    </message>
+    <message>
+        <source>Acc Calib</source>
+        <translation>加速度计校准</translation>
+    </message>
+    <message>
+        <source>Hexahedral Calibration</source>
+        <translation>六面校准</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>开始</translation>
+    </message>
+    <message>
+        <source>Mec/Elec Angle Calibration</source>
+        <translation>机械/电气角度校准</translation>
+    </message>
+    <message>
+        <source>Mec
+angle</source>
+        <translation>机械
+角度</translation>
+    </message>
+    <message>
+        <source>Elec
+Angle</source>
+        <translation>电气
+角度</translation>
+    </message>
+    <message>
+        <source>Advance Option</source>
+        <translation>高级选项</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>信息</translation>
+    </message>
+    <message>
+        <source>KIVO Info</source>
+        <translation>KIVO 信息</translation>
+    </message>
+    <message>
+        <source>Firmware Version</source>
+        <translation>固件版本</translation>
+    </message>
+    <message>
+        <source>Boot Delay</source>
+        <translation>开机延时</translation>
+    </message>
+    <message>
+        <source>Battery Info</source>
+        <translation>电池信息</translation>
+    </message>
+    <message>
+        <source>Battery Scale</source>
+        <translation>电池电量</translation>
+    </message>
+    <message>
+        <source>Imu Info</source>
+        <translation>IMU 信息</translation>
+    </message>
+    <message>
+        <source>Imu Temperature</source>
+        <translation>IMU 温度</translation>
+    </message>
+    <message>
+        <source>Tarvek Info</source>
+        <translation>Tarvek 信息</translation>
+    </message>
+    <message>
+        <source>Company Name</source>
+        <translation>公司名称</translation>
+    </message>
+    <message>
+        <source>E-mail</source>
+        <translation>电子邮箱</translation>
+    </message>
+    <message>
+        <source>Website</source>
+        <translation>网站</translation>
+    </message>
+    <message>
+        <source>Profile</source>
+        <translation>配置</translation>
+    </message>
+    <message>
+        <source>Camera</source>
+        <translation>相机</translation>
+    </message>
+    <message>
+        <source>Monitor</source>
+        <translation>监视</translation>
+    </message>
+    <message>
+        <source>Acc</source>
+        <translation>加速度</translation>
+    </message>
+    <message>
+        <source>Gyro</source>
+        <translation>陀螺仪</translation>
+    </message>
+    <message>
+        <source>Acc bias</source>
+        <translation>加速度偏置</translation>
+    </message>
+    <message>
+        <source>Gyro bias</source>
+        <translation>陀螺仪偏置</translation>
+    </message>
+    <message>
+        <source>Euler</source>
+        <translation>欧拉角</translation>
+    </message>
+    <message>
+        <source>On
+Off</source>
+        <translation>开
+关</translation>
+    </message>
+    <message>
+        <source>© 2026 Tarvek Ltd.
+All rights reserved.</source>
+        <translation>© 2026 Tarvek 有限公司
+保留所有权利。</translation>
+    </message>
+    <message>
+        <source>  Pitch mechanical angle calibration start.</source>
+        <translation>  俯仰机械角度校准开始。</translation>
+    </message>
+    <message>
+        <source>  Roll mechanical angle calibration start.</source>
+        <translation>  横滚机械角度校准开始。</translation>
+    </message>
+    <message>
+        <source>  Yaw mechanical angle calibration start.</source>
+        <translation>  航向机械角度校准开始。</translation>
+    </message>
+    <message>
+        <source>  Pitch electrial angle calibration start.</source>
+        <translation>  俯仰电气角度校准开始。</translation>
+    </message>
+    <message>
+        <source>  Roll electrial angle calibration start.</source>
+        <translation>  横滚电气角度校准开始。</translation>
+    </message>
+    <message>
+        <source>  Yaw electrial angle calibration start.</source>
+        <translation>  航向电气角度校准开始。</translation>
+    </message>
+    <message>
+        <source>  Pitch mechanical angle calibration successed.</source>
+        <translation>  俯仰机械角度校准成功。</translation>
+    </message>
+    <message>
+        <source>  Pitch mechanical angle calibration failed.</source>
+        <translation>  俯仰机械角度校准失败。</translation>
+    </message>
+    <message>
+        <source>  Roll mechanical angle calibration successed.</source>
+        <translation>  横滚机械角度校准成功。</translation>
+    </message>
+    <message>
+        <source>  Roll mechanical angle calibration failed.</source>
+        <translation>  横滚机械角度校准失败。</translation>
+    </message>
+    <message>
+        <source>  Yaw mechanical angle calibration successed.</source>
+        <translation>  航向机械角度校准成功。</translation>
+    </message>
+    <message>
+        <source>  Yaw mechanical angle calibration failed.</source>
+        <translation>  航向机械角度校准失败。</translation>
+    </message>
+    <message>
+        <source>  Pitch electrial angle calibration successed.</source>
+        <translation>  俯仰电气角度校准成功。</translation>
+    </message>
+    <message>
+        <source>  Pitch electrial angle calibration failed.</source>
+        <translation>  俯仰电气角度校准失败。</translation>
+    </message>
+    <message>
+        <source>  Roll electrial angle calibration successed.</source>
+        <translation>  横滚电气角度校准成功。</translation>
+    </message>
+    <message>
+        <source>  Roll electrial angle calibration failed.</source>
+        <translation>  横滚电气角度校准失败。</translation>
+    </message>
+    <message>
+        <source>  Yaw electrial angle calibration successed.</source>
+        <translation>  航向电气角度校准成功。</translation>
+    </message>
+    <message>
+        <source>  Yaw electrial angle calibration failed.</source>
+        <translation>  航向电气角度校准失败。</translation>
+    </message>
+    <message>
+        <source>  Please turn off the motor before Simple calibration</source>
+        <translation>  简易校准前请先关闭电机</translation>
+    </message>
+    <message>
+        <source>This function is used to repair faulty machines.
+Please use it under the guidance of professional after-sales personnel of KIVO.</source>
+        <translation>此功能用于修复故障设备。
+请在 KIVO 专业售后人员的指导下使用。</translation>
+    </message>
+    <message>
+        <source>  Gyroscope calibration start.</source>
+        <translation>  陀螺仪校准开始。</translation>
+    </message>
+    <message>
+        <source>Please keep the device stable as shown in the picture before clicking &quot;OK&quot;.</source>
+        <translation>请按图示保持设备稳定，然后点击&quot;OK&quot;。</translation>
+    </message>
+    <message>
+        <source>  The Hexahedral calibration start.</source>
+        <translation>  六面校准开始。</translation>
+    </message>
+    <message>
+        <source>  The Hexahedral calibration success.</source>
+        <translation>  六面校准成功。</translation>
+    </message>
+    <message>
+        <source>  The Hexahedral calibration failure.</source>
+        <translation>  六面校准失败。</translation>
+    </message>
+    <message>
+        <source>  Accelerometer calibration success.</source>
+        <translation>  加速度计校准成功。</translation>
+    </message>
+    <message>
+        <source>  Accelerometer calibration failure.</source>
+        <translation>  加速度计校准失败。</translation>
+    </message>
+    <message>
+        <source>  Gyroscope calibration success.</source>
+        <translation>  陀螺仪校准成功。</translation>
+    </message>
+    <message>
+        <source>  Gyroscope calibration failure.</source>
+        <translation>  陀螺仪校准失败。</translation>
+    </message>
+    <message>
+        <source>Mec Pit:</source>
+        <translation>机械俯仰:</translation>
+    </message>
+    <message>
+        <source>Mec Rol:</source>
+        <translation>机械横滚:</translation>
+    </message>
+    <message>
+        <source>Mec Yaw:</source>
+        <translation>机械航向:</translation>
+    </message>
+    <message>
+        <source>Torque Pit:</source>
+        <translation>俯仰力矩:</translation>
+    </message>
+    <message>
+        <source>Torque Rol:</source>
+        <translation>横滚力矩:</translation>
+    </message>
+    <message>
+        <source>Torque Yaw:</source>
+        <translation>航向力矩:</translation>
+    </message>
+    <message>
+        <source>Joy Pit:</source>
+        <translation>摇杆俯仰:</translation>
+    </message>
+    <message>
+        <source>Joy Rol:</source>
+        <translation>摇杆横滚:</translation>
+    </message>
+    <message>
+        <source>Joy Yaw:</source>
+        <translation>摇杆航向:</translation>
+    </message>
+</context>
 </TS>

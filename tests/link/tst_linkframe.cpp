@@ -145,6 +145,26 @@ private slots:
         QCOMPARE(got2[0].payload, big);
     }
 
+    void leadByteOutOfRangeDropsTheFrameAtThatByte()
+    {
+        FrameReceiver rx;
+        rx.acceptRange(FrameKind::Request, 0, 255);
+        rx.acceptRange(FrameKind::Answer, 0, 255);
+        rx.requireLeadByte(0x9A, 0, 63);
+        // Sub-code 0x40 drops the frame at once: the AA inside its announced
+        // length starts the next frame, which is found.
+        QByteArray stream = hex("AA559A0008 40") + hex("AA5F9A00023F01 00");
+        auto got = feedAll(rx, stream);
+        QCOMPARE(got.size(), 1);
+        QCOMPARE(got[0].func, quint8(0x9A));
+        QCOMPARE(got[0].payload, hex("3F01"));
+        // Other codes are not looked at; an empty 0x9A frame has no lead byte.
+        got = feedAll(rx, hex("AA5F79000240FF 00") + hex("AA5F9A0000 00"));
+        QCOMPARE(got.size(), 2);
+        QCOMPARE(got[0].payload, hex("40FF"));
+        QCOMPARE(got[1].payload, QByteArray());
+    }
+
     void frameSplitAcrossFeedsResumes()
     {
         FrameReceiver rx = firstGenReceiver();

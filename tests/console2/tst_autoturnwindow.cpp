@@ -1,0 +1,442 @@
+// The second-generation console against the simulated gimbal: opening, the
+// controls filled per model, live edits on the wire, the buttons of every
+// page, the model layouts, the selectors and the closing requests.
+
+#include "autoturnrig.h"
+#include "modalanswer.h"
+
+#include "connectserial.h"
+#include "linkstate.h"
+#include "startwindow.h"
+
+#include <QGroupBox>
+#include <QSignalSpy>
+
+namespace {
+float mirrorReal(const AutoturnWindow &w, int offset)
+{
+    return qFromLittleEndian<float>(w.autoturnParams().bytes + offset);
+}
+} // namespace
+
+class TestAutoturnWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void openingRequestsFollowTheSlotWalk()
+    {
+        AutoturnRig rig(0x21);
+        QVERIFY(rig.open(false));
+        runFor(700);
+        QVERIFY(rig.commands().isEmpty());  // the console waits a second first
+        QVERIFY(rig.waitFilled());
+        // Queued as console attached, live data on, read all; served in
+        // sub-code order.
+        const QList<QByteArray> cmds = rig.commands();
+        QVERIFY(cmds.size() >= 3);
+        QCOMPARE(cmds.mid(0, 3), (QList<QByteArray>{hexBytes("15"), hexBytes("1F01"), hexBytes("2101")}));
+        // Filling the controls sent nothing back.
+        runFor(300);
+        QCOMPARE(rig.commands().size(), 3);
+    }
+
+    void blockFillsTheControlsPerModel_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::newRow("Fern2 (short block)") << 0x12;
+        QTest::newRow("Zen") << 0x21;
+        QTest::newRow("Orb") << 0x51;
+    }
+    void blockFillsTheControlsPerModel()
+    {
+        QFETCH(int, type);
+        AutoturnRig rig{quint8(type)};
+        QVERIFY(rig.open());
+        // Values of the simulated device's factory block.
+        QCOMPARE(rig.get<QSpinBox>("spinBox_power_pit")->value(), 55);
+        QCOMPARE(rig.get<QSpinBox>("spinBox_deadband_yaw")->value(), 8);
+        QCOMPARE(rig.get<QDoubleSpinBox>("doubleSpinBox_pid_speed_p_rol")->value(), 3200.0);
+        QCOMPARE(rig.get<QDoubleSpinBox>("doubleSpinBox_pid_angle_p_yaw")->value(), 1.75);
+        QCOMPARE(rig.get<QDoubleSpinBox>("doubleSpinBox_ahrs_cp_k")->value(), 0.125);
+        QCOMPARE(rig.get<QDoubleSpinBox>("doubleSpinBox_follow_smooth_pit")->value(), 0.0003);
+        QCOMPARE(rig.get<QSpinBox>("spinBox_follow_speed")->value(), 99);  // 0.0004 stored
+        QCOMPARE(rig.get<QSpinBox>("spinBox_ctrl_speed")->value(), 59);    // 0.00012 stored
+        QVERIFY(!rig.get<QCheckBox>("checkBox_follow_enable_rol")->isChecked());
+        QVERIFY(rig.get<QCheckBox>("checkBox_follow_enable_yaw")->isChecked());
+        QVERIFY(rig.get<QCheckBox>("checkBox_manual_pos_enable_rol")->isChecked() == false);
+        const bool orb = type == 0x51;
+        if (orb) {
+            QCOMPARE(rig.get<QDoubleSpinBox>("doubleSpinBox_inception_speed")->value(), 45.0);
+            QCOMPARE(rig.get<QDoubleSpinBox>("doubleSpinBox_min_coeff_rol")->value(), 0.0);  // hidden, untouched
+        } else {
+            QCOMPARE(rig.get<QDoubleSpinBox>("doubleSpinBox_min_coeff_rol")->value(), 0.2);
+            QCOMPARE(rig.get<QDoubleSpinBox>("doubleSpinBox_inception_speed")->value(), 0.0);
+        }
+        // The short block ends after the roll manual-position switch.
+        const bool shortBlock = type == 0x12;
+        QCOMPARE(rig.get<QCheckBox>("checkBox_manual_pos_enable_pit")->isChecked(), !shortBlock);
+        QCOMPARE(rig.get<QDoubleSpinBox>("doubleSpinBox_manual_pos_sens_yaw")->value(), shortBlock ? 1.0 : 7.5);
+    }
+
+    void liveEditsOnTheWire_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("payload");
+        QTest::newRow("angle P roll") << 0x21 << "doubleSpinBox_pid_angle_p_rol" << "1.5" << hexBytes("06000000C03F");
+        QTest::newRow("deadband pitch") << 0x21 << "spinBox_deadband_pit" << "5" << hexBytes("2A010000A040");
+        QTest::newRow("power yaw") << 0x12 << "spinBox_power_yaw" << "100" << hexBytes("0B0264");
+        QTest::newRow("Cp K") << 0x21 << "doubleSpinBox_ahrs_cp_k" << "0.5" << hexBytes("120000003F");
+        QTest::newRow("inception on Orb") << 0x51 << "doubleSpinBox_inception_speed" << "90" << hexBytes("39020000B442");
+        QTest::newRow("speed PID D yaw") << 0x12 << "doubleSpinBox_pid_speed_d_yaw" << "1" << hexBytes("03020000803F");
+    }
+    void liveEditsOnTheWire()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, control);
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, payload);
+        AutoturnRig rig{quint8(type)};
+        QVERIFY(rig.open());
+        rig.typeInto(rig.get<QAbstractSpinBox>(qPrintable(control)), typed);
+        QVERIFY(rig.waitCommand(payload));
+        // The device took it, and the console's mirror holds the same bytes.
+        runFor(100);
+        const QByteArray block = rig.device.paramBlock();
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(rig.window->autoturnParams().bytes), block.size()), block);
+    }
+
+    void speedBoxLeavesTheMirrorToTheDevice()
+    {
+        AutoturnRig rig(0x21);
+        QVERIFY(rig.open());
+        const float before = mirrorReal(*rig.window, 140);
+        rig.typeInto(rig.get<QSpinBox>("spinBox_follow_speed"), QStringLiteral("60"));
+        QVERIFY(rig.waitCommand(hexBytes("0D3C")));
+        QCOMPARE(mirrorReal(*rig.window, 140), before);
+        // The next block shows the smoothing the device derived.
+        QTest::mouseClick(rig.get<QPushButton>("pushButton_read_all_2"), Qt::LeftButton);
+        QVERIFY(rig.waitFilled());
+        QCOMPARE(mirrorReal(*rig.window, 140), 60.0f / 100.0f / 2500.0f);
+        QCOMPARE(rig.get<QSpinBox>("spinBox_follow_speed")->value(), 60);
+    }
+
+    void checkBoxEditsAndQuickEditsOfOneGroup()
+    {
+        AutoturnRig rig(0x21);
+        QVERIFY(rig.open());
+        auto *motion = rig.get<QCheckBox>("checkBox_motion_enable_pit");
+        rig.showPageOf(motion);
+        clickIndicator(motion);
+        QVERIFY(rig.waitCommand(hexBytes("330101")));
+        // Two axes of one group in quick succession share a sub-code: the
+        // second waits for the first to be answered and then goes out too.
+        rig.typeInto(rig.get<QSpinBox>("spinBox_power_rol"), QStringLiteral("11"));
+        rig.typeInto(rig.get<QSpinBox>("spinBox_power_pit"), QStringLiteral("22"));
+        QVERIFY(rig.waitCommand(hexBytes("0B000B")));
+        QVERIFY(rig.waitCommand(hexBytes("0B0116")));
+        runFor(100);
+        QCOMPARE(int(quint8(rig.device.paramBlock().at(112))), 11);
+        QCOMPARE(int(quint8(rig.device.paramBlock().at(113))), 22);
+    }
+
+    void motorTwins()
+    {
+        AutoturnRig rig(0x21);
+        QVERIFY(rig.open());
+        auto *motor = rig.get<QCheckBox>("checkBox_motor");
+        auto *motor2 = rig.get<QCheckBox>("checkBox_motor_2");
+        motor->setChecked(true);
+        motor2->setChecked(true);
+        rig.showPageOf(motor2);
+        clickIndicator(motor2);
+        QVERIFY(!motor2->isChecked());
+        QVERIFY(!motor->isChecked());
+        QVERIFY(rig.waitCommand(hexBytes("1400")));
+        runFor(50);
+    }
+
+    void buttonsOfEveryPage_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QByteArray>("payload");
+        for (const char *suffix : {"", "_2", "_3"}) {
+            QTest::newRow(qPrintable(QStringLiteral("default%1").arg(QLatin1String(suffix))))
+                << QStringLiteral("pushButton_default%1").arg(QLatin1String(suffix)) << hexBytes("18");
+            QTest::newRow(qPrintable(QStringLiteral("save%1").arg(QLatin1String(suffix))))
+                << QStringLiteral("pushButton_save%1").arg(QLatin1String(suffix)) << hexBytes("19");
+            QTest::newRow(qPrintable(QStringLiteral("read all%1").arg(QLatin1String(suffix))))
+                << QStringLiteral("pushButton_read_all%1").arg(QLatin1String(suffix)) << hexBytes("15");
+        }
+        QTest::newRow("autoturn") << "pushButton_autoturn" << hexBytes("1B");
+        QTest::newRow("factory reset") << "pushButton_reset" << hexBytes("35");
+    }
+    void buttonsOfEveryPage()
+    {
+        QFETCH(QString, button);
+        QFETCH(QByteArray, payload);
+        AutoturnRig rig(0x21);
+        QVERIFY(rig.open());
+        const int before = rig.count(payload);
+        auto *b = rig.get<QPushButton>(qPrintable(button));
+        rig.showPageOf(b);
+        QTest::mouseClick(b, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.count(payload), before + 1, 2000);
+    }
+
+    void defaultAndSaveReachTheDevice()
+    {
+        AutoturnRig rig(0x21);
+        QVERIFY(rig.open());
+        rig.typeInto(rig.get<QSpinBox>("spinBox_power_yaw"), QStringLiteral("9"));
+        QVERIFY(rig.waitCommand(hexBytes("0B0209")));
+        QTest::mouseClick(rig.get<QPushButton>("pushButton_save"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(int(quint8(rig.device.nvBlock().at(114))), 9, 2000);
+        // Default: the device restores and reports its block, which the
+        // console shows.
+        QTest::mouseClick(rig.get<QPushButton>("pushButton_default"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.get<QSpinBox>("spinBox_power_yaw")->value(), 70, 2000);
+    }
+
+    void layoutsPerModel_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("Fern2") << 0x12 << "KIVO Fern2";
+        QTest::newRow("Zen") << 0x21 << "KIVO Zen";
+        QTest::newRow("Orb") << 0x51 << "KIVO Orb";
+    }
+    void layoutsPerModel()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, caption);
+        AutoturnRig rig{quint8(type)};
+        QVERIFY(rig.open(false));
+        const bool orb = type == 0x51;
+        QCOMPARE(rig.get<QLabel>("label_kivo_type")->text(), caption);
+        auto hidden = [&rig](const char *name) { return rig.get<QWidget>(name)->isHidden(); };
+        QCOMPARE(hidden("checkBox_monitor"), !orb);
+        QCOMPARE(hidden("groupBox_inception"), !orb);
+        QCOMPARE(hidden("pushButton_advance_option"), !orb);
+        QCOMPARE(hidden("groupBox_filter"), orb);
+        QCOMPARE(hidden("doubleSpinBox_min_coeff_yaw"), orb);
+        QCOMPARE(hidden("label_16"), orb);
+        QCOMPARE(hidden("doubleSpinBox_ctrl_smooth_rol"), orb);
+        QCOMPARE(hidden("label_26"), orb);
+        QCOMPARE(hidden("groupBox_hxahedral_cal"), orb);
+        QVERIFY(hidden("groupBox_mec_elec_calibration"));
+        QVERIFY(!rig.get<QWidget>("checkBox_acc_calied")->isEnabled());
+        QCOMPARE(rig.get<QWidget>("comboBox_boot_delay")->isEnabled(), !orb);
+        QCOMPARE(rig.get<QComboBox>("comboBox_boot_delay")->count(), 100);
+        QCOMPARE(rig.get<QComboBox>("comboBox_boot_delay")->itemText(99), QStringLiteral("99s"));
+        QCOMPARE(rig.get<QComboBox>("comboBox_profile")->count(), 4);
+        QCOMPARE(rig.get<QComboBox>("comboBox_camera")->itemText(5), QStringLiteral("NIKON"));
+        if (orb) {
+            QCOMPARE(rig.get<QWidget>("groupBox_extern_ctrl")->width(), 160);
+            QCOMPARE(rig.get<QWidget>("layoutWidget5")->width(), 145);
+            QCOMPARE(rig.get<QWidget>("groupBox_inception")->pos(),
+                     rig.get<QWidget>("groupBox_filter")->pos() - QPoint(60, 0));
+        }
+    }
+
+    void advanceOption_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("Ok") << true;
+        QTest::newRow("Cancel") << false;
+    }
+    void advanceOption()
+    {
+        QFETCH(bool, confirm);
+        AutoturnRig rig(0x51);
+        QVERIFY(rig.open());
+        auto *button = rig.get<QPushButton>("pushButton_advance_option");
+        rig.showPageOf(button);
+        const int sent = rig.commands().size();
+        ModalAnswerer answers;
+        answers.answer(confirm ? QMessageBox::Ok : QMessageBox::Cancel);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(answers.seen.size(), 1);
+        QCOMPARE(answers.seen.at(0).title, QStringLiteral("Calibration"));
+        QVERIFY(answers.seen.at(0).text.startsWith(QStringLiteral("This function is used to repair faulty machines.\n")));
+        QCOMPARE(button->isHidden(), confirm);
+        QCOMPARE(rig.get<QWidget>("groupBox_hxahedral_cal")->isHidden(), !confirm);
+        runFor(100);
+        QCOMPARE(rig.commands().size(), sent);
+    }
+
+    void selectorsSendOnlyUserChanges()
+    {
+        AutoturnRig rig(0x21);
+        QVERIFY(rig.open());
+        auto *camera = rig.get<QComboBox>("comboBox_camera");
+        QTRY_COMPARE_WITH_TIMEOUT(camera->currentIndex(), 2, 2000);  // from the information report
+        QCOMPARE(rig.get<QComboBox>("comboBox_boot_delay")->currentIndex(), 3);
+        camera->setCurrentIndex(5);  // the user picks NIKON
+        QVERIFY(rig.waitCommand(hexBytes("2205")));
+        // The device reports camera 5 back: nothing more is sent.
+        runFor(300);
+        QCOMPARE(rig.count(hexBytes("2205")), 1);
+        auto *delay = rig.get<QComboBox>("comboBox_boot_delay");
+        delay->setCurrentIndex(7);
+        QVERIFY(rig.waitCommand(hexBytes("2307")));
+        auto *profile = rig.get<QComboBox>("comboBox_profile");
+        profile->setCurrentIndex(2);
+        QVERIFY(rig.waitCommand(hexBytes("1702")));
+        QCOMPARE(int(rig.window->autoturnParams().bytes[0]), 2);
+        runFor(600);  // a monitor refresh sets the box from the mirror: no echo
+        QCOMPARE(rig.count(hexBytes("1702")), 1);
+        for (const QByteArray &c : rig.commands())
+            QVERIFY2(quint8(c.at(0)) != 0x17 || c == hexBytes("1702"), c.toHex().constData());
+    }
+
+    void bootDelayTheBoxCannotShowIsNotWrittenBack()
+    {
+        AutoturnRig rig(0x21);
+        QVERIFY(rig.open());
+        QByteArray info = rig.device.infoRecord();
+        info[2] = char(150);
+        info[0] = char(9);  // no such camera either
+        rig.report(hexBytes("20") + info);
+        auto *delay = rig.get<QComboBox>("comboBox_boot_delay");
+        QTRY_COMPARE_WITH_TIMEOUT(delay->currentIndex(), 2, 2000);
+        runFor(300);
+        for (const QByteArray &c : rig.commands()) {
+            QVERIFY2(quint8(c.at(0)) != 0x23, c.toHex().constData());
+            QVERIFY2(quint8(c.at(0)) != 0x22, c.toHex().constData());
+        }
+        QCOMPARE(rig.get<QComboBox>("comboBox_camera")->currentIndex(), 2);
+        // The user's own choice of 2 s does go out.
+        delay->setCurrentIndex(3);
+        delay->setCurrentIndex(2);
+        QVERIFY(rig.waitCommand(hexBytes("2302")));
+    }
+
+    void blockReportsOfOtherLengths()
+    {
+        AutoturnRig rig(0x21);
+        QVERIFY(rig.open());
+        const int readAlls = rig.count(hexBytes("15"));
+        QByteArray odd = hexBytes("16") + rig.device.paramBlock() + 'x';  // 206 bytes
+        odd[1 + 112] = char(1);
+        rig.report(odd);
+        // Ignored, and since it ended the read-all request the console asks again.
+        QTRY_COMPARE_WITH_TIMEOUT(rig.count(hexBytes("15")), readAlls + 1, 2000);
+        runFor(200);
+        QCOMPARE(rig.get<QSpinBox>("spinBox_power_rol")->value(), 60);
+        QVERIFY(rig.window->worker()->rxPayload().isEmpty());
+    }
+
+    void closingDetachesAndStopsLiveData()
+    {
+        AutoturnRig rig(0x21, false, 20);
+        QVERIFY(rig.open());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.device.monitorOn(), 2000);
+        rig.window->close();
+        QVERIFY(rig.waitCommand(hexBytes("2100")));
+        QVERIFY(rig.waitCommand(hexBytes("1F00")));
+        rig.window.reset();
+        QVERIFY(!rig.device.monitorOn());
+    }
+
+    void silentDeviceResendsAndWaitingEdits()
+    {
+        sim::SimConfig cfg = AutoturnRig::config(0x21, false, 0);
+        cfg.silent = true;
+        sim::DeviceSim silent(cfg);
+        QVERIFY(silent.start());
+        AutoturnWindow window(silent.portPath(), 0x21);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QElapsedTimer t;
+        t.start();
+        auto sent = [&silent](const QByteArray &payload) {
+            int n = 0;
+            for (const auto &f : silent.received())
+                n += f.func == 0x9A && f.payload == payload;
+            return n;
+        };
+        while (sent(hexBytes("15")) == 0 && t.elapsed() < 3000)
+            runFor(5);
+        const qint64 first = t.elapsed();
+        // Unanswered, read-all goes out four times, 500 ms apart.
+        while (sent(hexBytes("15")) < 4 && t.elapsed() < 5000)
+            runFor(5);
+        QCOMPARE(sent(hexBytes("15")), 4);
+        const qint64 span = t.elapsed() - first;
+        QVERIFY2(span >= 1400 && span < 2200, qPrintable(QString::number(span)));
+        // Two edits of one group: the second waits for the first to expire
+        // (four transmissions 100 ms apart), then goes out itself.
+        auto *rol = window.findChild<QSpinBox *>(QStringLiteral("spinBox_power_rol"));
+        auto *pit = window.findChild<QSpinBox *>(QStringLiteral("spinBox_power_pit"));
+        rol->setValue(11);
+        emit rol->editingFinished();
+        pit->setValue(22);
+        emit pit->editingFinished();
+        runFor(900);
+        QCOMPARE(sent(hexBytes("0B000B")), 4);
+        QCOMPARE(sent(hexBytes("0B0116")), 4);
+        runFor(100);
+    }
+
+    void startWindowOpensTheConsole_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::newRow("Fern2") << 0x12;
+        QTest::newRow("Orb") << 0x51;
+    }
+    void startWindowOpensTheConsole()
+    {
+        QFETCH(int, type);
+        sim::DeviceSim device(AutoturnRig::config(quint8(type), false, 0));
+        QVERIFY(device.start());
+        AutoturnWindow *console = nullptr;
+        WindowRoutes routes;
+        routes.secondGeneration = [&console](const QString &port, quint8 code) -> QWidget * {
+            console = new AutoturnWindow(port, code);
+            return console;
+        };
+        kivo::portScanning = true;
+        ConnectSerial::setExtraPorts({device.portPath()});
+        StartWindow start(routes);
+        start.scanner()->setEnumerator([] { return QList<PortCandidate>(); });
+        start.show();
+        QTRY_VERIFY_WITH_TIMEOUT(console != nullptr, 5000);
+        const std::unique_ptr<AutoturnWindow> owned(console);
+        ConnectSerial::setExtraPorts({});
+        QCOMPARE(console->deviceType(), quint8(type));
+        const QByteArray block = device.paramBlock();
+        QTRY_VERIFY_WITH_TIMEOUT(QByteArray(reinterpret_cast<const char *>(console->autoturnParams().bytes), block.size()) == block, 5000);
+    }
+
+    // The help pane explains what the pointer is on; the sweep over every
+    // key and control of both consoles is in the help tests.
+    void helpPaneFollowsThePointer()
+    {
+        AutoturnRig rig(0x51);
+        QVERIFY(rig.open(false));
+        auto *title = rig.get<QLabel>("label_help_title");
+        QEvent enter(QEvent::Enter);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(rig.get<QWidget>("groupBox_inception"), &enter);
+        QCOMPARE(title->text(), QStringLiteral("Inspection speed"));
+        QCoreApplication::sendEvent(rig.get<QWidget>("groupBox_inception"), &leave);
+        QCOMPARE(title->text(), QString());
+        QCoreApplication::sendEvent(rig.get<QWidget>("pushButton_save_3"), &enter);
+        QCOMPARE(title->text(), QStringLiteral("Save all"));
+    }
+
+    void secondCloseDuringTheWaitIsHarmless()
+    {
+        AutoturnRig rig(0x21);
+        QVERIFY(rig.open());
+        QTimer::singleShot(50, rig.window.get(), [&rig] { rig.window->close(); });
+        rig.window->close();
+        QVERIFY(rig.window->isHidden());
+        QCOMPARE(rig.count(hexBytes("2100")), 1);
+    }
+};
+
+QTEST_MAIN(TestAutoturnWindow)
+#include "tst_autoturnwindow.moc"
