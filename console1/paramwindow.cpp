@@ -295,17 +295,14 @@ void ParamWindow::linkLost()
     }
     ui->tabWidget->setEnabled(false);
     ui->groupBox_camera_lens->setEnabled(false);
-    QString text = tr("The device was disconnected. Waiting for it to come back...");
-    if (unconfirmed > 0)
-        text += QLatin1Char(' ') + tr("%n change(s) the device had not confirmed were not applied.", nullptr, unconfirmed);
-    ui->label_link_state->setText(text);
+    ui->label_link_state->setText(LinkWatch::lostText(unconfirmed));
 }
 
 void ParamWindow::linkRestored()
 {
     ui->tabWidget->setEnabled(true);
     ui->groupBox_camera_lens->setEnabled(true);
-    ui->label_link_state->setText(tr("The device is back: reading its parameters again..."));
+    ui->label_link_state->setText(LinkWatch::restoredText());
     reconnecting_ = true;
     sendOpeningRequests();
 }

@@ -1,6 +1,7 @@
 #include "autoturnwindow.h"
 
 #include "helpbook.h"
+#include "linkwatch.h"
 
 #include "autoturnworker.h"
 #include "eventwait.h"
@@ -125,6 +126,9 @@ AutoturnWindow::AutoturnWindow(const QString &portName, quint8 deviceType, QWidg
         "QGroupBox#groupBox_moniot_table, QGroupBox#groupBox_help { border: none; }"));
     ui->tabWidget->setCurrentIndex(0);
     worker_ = new AutoturnWorker(this);
+    linkWatch_ = new LinkWatch(worker_->serialPort(), this);
+    connect(linkWatch_, &LinkWatch::lost, this, &AutoturnWindow::linkLost);
+    connect(linkWatch_, &LinkWatch::restored, this, &AutoturnWindow::linkRestored);
     connectControls();
     fillCombos();
     applyModelLayout();
@@ -296,9 +300,7 @@ void AutoturnWindow::openPort()
     if (!worker_->serialPort()->open(QIODevice::ReadWrite))
         qDebug("AutoturnWindow: cannot open %s: %s", qPrintable(portName_),
                qPrintable(worker_->serialPort()->errorString()));
-    sendKept(bytes({ConsoleAttached, 1}), editKey(ConsoleAttached, kNoAxis));
-    sendKept(bytes({MonitorSwitch, 1}), editKey(MonitorSwitch, kNoAxis));
-    emit ui->pushButton_read_all->clicked(false);
+    sendOpeningRequests();
     // The poll runs a thousand times a second for as long as the window is
     // open. Its timer lives on a plain object: a timer event addressed to a
     // window takes the application's longer way for widgets.
@@ -307,6 +309,46 @@ void AutoturnWindow::openPort()
     connect(timer, &QTimer::timeout, this, &AutoturnWindow::pollLink);
     timer->start(kPollMs);
     pollClock_ = timer;
+}
+
+void AutoturnWindow::sendOpeningRequests()
+{
+    sendKept(bytes({ConsoleAttached, 1}), editKey(ConsoleAttached, kNoAxis));
+    sendKept(bytes({MonitorSwitch, 1}), editKey(MonitorSwitch, kNoAxis));
+    emit ui->pushButton_read_all->clicked(false);
+}
+
+void AutoturnWindow::linkLost()
+{
+    // What the device had not confirmed is lost with it, and so are the
+    // edits still waiting for their slot: say how many. The console keeps
+    // showing its values and takes no edits until the device is back.
+    int unconfirmed = deferred_.size();
+    for (quint8 sub : worker_->busySubCodes())
+        unconfirmed += (sub == ReadAll || sub == MonitorSwitch || sub == ConsoleAttached) ? 0 : 1;
+    for (auto it = deferred_.constBegin(); it != deferred_.constEnd(); ++it) {
+        const quint8 sub = quint8(it.key() >> 8);
+        unconfirmed -= (sub == MonitorSwitch || sub == ConsoleAttached) ? 1 : 0;
+    }
+    deferred_.clear();
+    worker_->resetLink();
+    if (auto *timer = qobject_cast<QTimer *>(pollClock_))
+        timer->stop();
+    ui->tabWidget->setEnabled(false);
+    ui->groupBox_profile->setEnabled(false);
+    ui->label_link_state->setText(LinkWatch::lostText(unconfirmed));
+}
+
+void AutoturnWindow::linkRestored()
+{
+    ui->tabWidget->setEnabled(true);
+    ui->groupBox_profile->setEnabled(true);
+    ui->label_link_state->setText(LinkWatch::restoredText());
+    reconnecting_ = true;
+    blockRetries_ = 0;
+    sendOpeningRequests();
+    if (auto *timer = qobject_cast<QTimer *>(pollClock_))
+        timer->start();
 }
 
 void AutoturnWindow::send(const QByteArray &payload)
@@ -402,6 +444,10 @@ void AutoturnWindow::autoturnWorkRebackData(quint8 func, quint16 length)
         if (params_.accept(data)) {
             blockRetries_ = 0;
             showAutoturnParams();
+            if (reconnecting_) {
+                reconnecting_ = false;
+                ui->label_link_state->clear();
+            }
         } else if (blockRetries_ < kBlockRetries) {
             // A block of a length we cannot read has still ended the read-all
             // request: ask again, a few times, rather than stay empty.

@@ -18,6 +18,7 @@
 
 class AutoturnWorker;
 class AutoturnHelper;
+class LinkWatch;
 namespace Ui { class AutoturnWindow; }
 
 class AutoturnWindow : public ChromeWindow
@@ -61,6 +62,10 @@ private:
     void resolvePicDir(const char *folder);
     void loadPicture(bool show);
     void openPort();
+    void sendOpeningRequests();
+    // The device went away (unplugged) or came back.
+    void linkLost();
+    void linkRestored();
     void send(const QByteArray &payload);
     void sendKept(const QByteArray &payload, int key);
     void retryDeferred();
@@ -82,6 +87,8 @@ private:
     QObject *pollClock_ = nullptr;  // carries the 1 ms poll timer
     int repaintTimer_ = 0;
     bool closing_ = false;
+    LinkWatch *linkWatch_ = nullptr;
+    bool reconnecting_ = false;  // reading the parameters again after a reconnect
     int blockRetries_ = 0;
 
     gen2::ParamBlock params_;

@@ -1,5 +1,7 @@
 #include "autoturnworker.h"
 
+#include "linklog.h"
+
 #include "linkport.h"
 
 #include <QSerialPort>
@@ -70,9 +72,13 @@ void AutoturnWorker::poll()
     pendingSlots_.serve(0, kFuncCount - 1, t, txBytes_);
     subSlots_.serve(1, kSubCodeCount - 1, t, txBytes_);
     // The filler byte goes out with the queue in the same write; the write
-    // goes straight to the port, so the pass costs one system call.
-    if (serialPort_->isOpen())
+    // goes straight to the port, so the pass costs one system call. The log
+    // shows the frames, not the filler of every pass.
+    if (serialPort_->isOpen()) {
+        if (!txBytes_.isEmpty())
+            qCDebug(lcLink, "%s tx %s", qPrintable(serialPort_->portName()), txBytes_.toHex(' ').constData());
         txBytes_.append('\0');
+    }
     writeAtOnce(serialPort_, txBytes_);
 }
 
@@ -80,6 +86,25 @@ void AutoturnWorker::receiveData()
 {
     receiveBytes(readAvailable(serialPort_));
     emit autoturnWorkReceiver();
+}
+
+void AutoturnWorker::resetLink()
+{
+    receiver_.reset();
+    rxBytes_.clear();
+    txBytes_.clear();
+    rxPayload_.clear();
+    pendingSlots_.releaseAll();
+    subSlots_.releaseAll();
+}
+
+QList<quint8> AutoturnWorker::busySubCodes() const
+{
+    QList<quint8> out;
+    for (int sub = 1; sub < kSubCodeCount; ++sub)
+        if (!subSlots_[sub].isFree())
+            out.append(quint8(sub));
+    return out;
 }
 
 void AutoturnWorker::receiveBytes(const QByteArray &bytes)
@@ -111,6 +136,9 @@ void AutoturnWorker::deliver(const ReceivedFrame &f)
 
 void AutoturnWorker::dispatch(const ReceivedFrame &f)
 {
+    qCDebug(lcLink, "%s rx %s func %02X len %u: %s", qPrintable(serialPort_->portName()),
+            f.kind == FrameKind::Answer ? "answer" : "report", f.func, f.length,
+            f.payloadBytes().toHex(' ').constData());
     if (f.func != kFunc) {
         // Old-type frame, either kind: handed up whole; it frees no slot.
         emit autoturnWorkRebackOldTypeData(f.func, f.payloadBytes());

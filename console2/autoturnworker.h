@@ -13,6 +13,7 @@
 #include "pendingslots.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 
 class QSerialPort;
@@ -49,6 +50,11 @@ public:
     kivo::PayloadQueue &rxPayload() { return rxPayload_; }
     // Bytes as one read from the port delivers them (receiveData calls it).
     void receiveBytes(const QByteArray &bytes);
+    // Forgets the conversation: receive state, unparsed and unsent bytes,
+    // undelivered payload, every pending request (the device went away).
+    void resetLink();
+    // The 0x9A sub-codes whose requests still wait for their answer.
+    QList<quint8> busySubCodes() const;
 
     void setClock(kivo::LinkClock clock) { clock_ = std::move(clock); }
     const kivo::PendingSlot &pendingSlot(int func) const { return pendingSlots_[func]; }

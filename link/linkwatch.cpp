@@ -6,12 +6,47 @@
 #include <QFileInfo>
 #include <QTimer>
 
-LinkWatch::LinkWatch(QSerialPort *port, QObject *parent)
-    : QObject(parent), port_(port), retryTimer_(new QTimer(this))
+#ifdef Q_OS_UNIX
+#include <poll.h>
+#endif
+
+LinkWatch::LinkWatch(QSerialPort *port, QObject *parent, bool reopen)
+    : QObject(parent), port_(port), retryTimer_(new QTimer(this)), hangupTimer_(new QTimer(this)), reopen_(reopen)
 {
     retryTimer_->setInterval(kRetryMs);
     connect(retryTimer_, &QTimer::timeout, this, &LinkWatch::retry);
     connect(port_, &QSerialPort::errorOccurred, this, &LinkWatch::portError);
+    hangupTimer_->setInterval(kHangupCheckMs);
+    hangupTimer_->setTimerType(Qt::CoarseTimer);
+    connect(hangupTimer_, &QTimer::timeout, this, &LinkWatch::checkHangup);
+    hangupTimer_->start();
+}
+
+void LinkWatch::checkHangup()
+{
+    if (!port_->isOpen())
+        return;
+    if (lost_ && !reopen_)
+        lost_ = false;  // the owner opened the port again: watch it anew
+#ifdef Q_OS_UNIX
+    pollfd p{int(port_->handle()), POLLIN, 0};
+    if (p.fd >= 0 && ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && !lost_ && !pending_)
+        loseLink();
+#endif
+}
+
+QString LinkWatch::lostText(int unconfirmedChanges)
+{
+    QString text = tr("The device was disconnected. Waiting for it to come back...");
+    if (unconfirmedChanges > 0)
+        text += QLatin1Char(' ') + tr("%n change(s) the device had not confirmed were not applied.", nullptr,
+                                      unconfirmedChanges);
+    return text;
+}
+
+QString LinkWatch::restoredText()
+{
+    return tr("The device is back: reading its parameters again...");
 }
 
 void LinkWatch::portError(QSerialPort::SerialPortError error)
@@ -33,14 +68,15 @@ void LinkWatch::loseLink()
     pending_ = false;
     if (lost_)
         return;
-    const QString reason = port_->errorString();
+    const QString reason = port_->error() == QSerialPort::NoError ? QStringLiteral("the port hung up") : port_->errorString();
     qCDebug(lcLink, "%s: device gone (%s); trying to open it again every %d ms", qPrintable(port_->portName()),
             qPrintable(reason), kRetryMs);
     lost_ = true;
     if (port_->isOpen())
         port_->close();
     port_->clearError();
-    retryTimer_->start();
+    if (reopen_)
+        retryTimer_->start();
     emit lost(reason);
 }
 

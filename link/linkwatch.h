@@ -1,10 +1,14 @@
 #pragma once
 // Watches a link's serial port while its window is open. When the device goes
-// away (unplugged: the port reports an error it cannot recover from) it is
-// noticed at once: the port is closed and lost() is emitted. From then on the
-// port is opened again every 500 ms, as soon as its device node is back, and
-// restored() is emitted when that succeeds. The owner stops sending on
-// lost() and starts its conversation anew on restored().
+// away (unplugged: the port hangs up, or reports an error it cannot recover
+// from) it is noticed at once: the port is closed and lost() is emitted. From
+// then on the port is opened again every 500 ms, as soon as its device node is
+// back, and restored() is emitted when that succeeds (unless the owner opens
+// it again itself: reopen false). The owner stops sending on lost() and starts
+// its conversation anew on restored().
+//
+// A hung-up port reads nothing and reports no error until something is
+// written to it, so the watch also looks at the port every 200 ms.
 
 #include <QObject>
 #include <QSerialPort>
@@ -17,12 +21,18 @@ class LinkWatch : public QObject
     Q_OBJECT
 public:
     static constexpr int kRetryMs = 500;
+    static constexpr int kHangupCheckMs = 200;
 
     // port is not owned; it stays configured (name and settings) across the
     // close and the new open.
-    explicit LinkWatch(QSerialPort *port, QObject *parent = nullptr);
+    explicit LinkWatch(QSerialPort *port, QObject *parent = nullptr, bool reopen = true);
 
     bool isLost() const { return lost_; }
+
+    // What a window says meanwhile: the device is gone (and how many changes
+    // it had not confirmed), and the device is back.
+    static QString lostText(int unconfirmedChanges);
+    static QString restoredText();
 
 signals:
     void lost(QString reason);
@@ -31,12 +41,15 @@ signals:
 private slots:
     void portError(QSerialPort::SerialPortError error);
     void retry();
+    void checkHangup();
 
 private:
     void loseLink();
 
     QSerialPort *port_;
     QTimer *retryTimer_;
+    QTimer *hangupTimer_;
+    bool reopen_;
     bool lost_ = false;
     bool pending_ = false;
 };

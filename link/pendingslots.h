@@ -40,6 +40,12 @@ public:
     bool queue(int i, quint8 func, const quint8 *payload, quint16 length, qint64 now);
     // Frees slot i (an answer arrived).
     void release(int i) { slots_[size_t(i)].countdown = 0; }
+    // Frees every slot (the conversation is over).
+    void releaseAll()
+    {
+        for (PendingSlot &s : slots_)
+            s.countdown = 0;
+    }
     // True when any slot is busy.
     bool anyBusy() const
     {

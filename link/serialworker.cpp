@@ -113,10 +113,8 @@ void SerialWorker::resetLink()
     rxBytes_.clear();
     txBytes_.clear();
     rxPayload_.clear();
-    for (int i = 0; i < pendingSlots_.count(); ++i)
-        pendingSlots_.release(i);
-    for (int i = 0; i < subSlots_.count(); ++i)
-        subSlots_.release(i);
+    pendingSlots_.releaseAll();
+    subSlots_.releaseAll();
 }
 
 QList<QPair<quint8, quint8>> SerialWorker::busyRequests() const

@@ -14,6 +14,7 @@ const char *const kErrorNoSuchFirmware = "Error_NoSuchFirmware";
 const char *const kErrorMd5CheckFail = "Error_Md5CheckFail";
 const char *const kErrorCannotGetFirmware = "Error_CannotGetFirmware";
 const char *const kErrorLoaderSilent = "Error_LoaderSilent";
+const char *const kErrorDeviceDisconnected = "Error_DeviceDisconnected";
 
 namespace {
 
@@ -38,6 +39,9 @@ const ErrorMessage kMessages[] = {
      QT_TRANSLATE_NOOP("BootWindow", "The firmware image is damaged. Nothing was sent to the device.")},
     {"Error_LoaderSilent", QT_TRANSLATE_NOOP("BootWindow", "Device Not Responding"),
      QT_TRANSLATE_NOOP("BootWindow", "The device stopped answering during the upgrade. Power it off and on, then try again.")},
+    {"Error_DeviceDisconnected", QT_TRANSLATE_NOOP("BootWindow", "Device Disconnected"),
+     QT_TRANSLATE_NOOP("BootWindow", "The device was disconnected. Plug it in again in its boot loader, start KIVO "
+                                     "Assistant again and repeat the upgrade.")},
 };
 
 } // namespace

@@ -24,6 +24,7 @@ extern const char *const kErrorCannotGetMd5;
 extern const char *const kErrorNoSuchFirmware;
 extern const char *const kErrorMd5CheckFail;
 extern const char *const kErrorCannotGetFirmware;  // the download failed
+extern const char *const kErrorDeviceDisconnected;  // the port went away (unplugged)
 extern const char *const kErrorLoaderSilent;       // the loader stopped answering mid-transfer
 
 } // namespace boot

@@ -1,6 +1,7 @@
 #include "bootworker.h"
 
 #include "bootmessages.h"
+#include "linkwatch.h"
 #include "updateconfig.h"
 #include "upgradelog.h"
 #include "appglobals.h"
@@ -78,6 +79,10 @@ void BootWorker::createPort()
         return;
     serialPort_ = new QSerialPort();
     connect(serialPort_, SIGNAL(readyRead()), this, SLOT(serialDataHandler()));
+    // An unplugged device is noticed at once; the window's commands open the
+    // port again, not the watch.
+    auto *watch = new LinkWatch(serialPort_, this, false);
+    connect(watch, SIGNAL(lost(QString)), this, SLOT(deviceGone()));
 }
 
 void BootWorker::openPort(const QString &name)
@@ -104,6 +109,16 @@ void BootWorker::openPort(const QString &name)
     qCDebug(lcUpgrade) << "send cmd" << boot::kQueryBoardInfo;
     writeByte(boot::kQueryBoardInfo);
     serialState_ = ReadingBoardInfo;
+}
+
+void BootWorker::deviceGone()
+{
+    qCDebug(lcUpgrade) << "device gone";
+    // The watch has closed the port. Whatever the worker was doing with the
+    // device ends with a clear error, during identification as during the
+    // transfer.
+    stopTimer(transferStartTimerId_);
+    failTransfer(boot::kErrorDeviceDisconnected);
 }
 
 void BootWorker::closePort()

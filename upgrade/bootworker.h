@@ -74,6 +74,7 @@ public slots:
     void bootWin2WorkerSlot(BootWin2WorkCmd cmd, QString text);
     void kivofinishedSlot(QNetworkReply *reply);
     void updateDownloadProgress(qint64 bytesReceived, qint64 bytesTotal);
+    void deviceGone();
 
 protected:
     void timerEvent(QTimerEvent *event) override;

@@ -351,20 +351,6 @@ All rights reserved.</source>
         <translation>参数升级成功!</translation>
     </message>
     <message>
-        <source>The device was disconnected. Waiting for it to come back...</source>
-        <translation>设备已断开连接，正在等待它重新连接……</translation>
-    </message>
-    <message numerus="yes">
-        <source>%n change(s) the device had not confirmed were not applied.</source>
-        <translation>
-            <numerusform>设备尚未确认的 %n 项更改没有生效。</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>The device is back: reading its parameters again...</source>
-        <translation>设备已重新连接，正在重新读取参数……</translation>
-    </message>
-    <message>
         <source>The device was disconnected: the profile upgrade stopped. Upgrade the profiles again once it is back.</source>
         <translation>设备已断开连接，参数配置升级已停止。请在设备重新连接后再次升级。</translation>
     </message>
@@ -587,6 +573,14 @@ All rights reserved.</source>
     <message>
         <source>The device stopped answering during the upgrade. Power it off and on, then try again.</source>
         <translation>升级过程中设备停止了响应。请关闭设备电源再重新打开,然后重试。</translation>
+    </message>
+    <message>
+        <source>Device Disconnected</source>
+        <translation>设备已断开连接</translation>
+    </message>
+    <message>
+        <source>The device was disconnected. Plug it in again in its boot loader, start KIVO Assistant again and repeat the upgrade.</source>
+        <translation>设备已断开连接。请让设备重新进入升级模式并连接电脑，重新启动 KIVO Assistant 后再次升级。</translation>
     </message>
 </context>
 <context>
@@ -1046,6 +1040,23 @@ Please use it under the guidance of professional after-sales personnel of KIVO.<
     <message>
         <source>Joy Yaw:</source>
         <translation>摇杆航向:</translation>
+    </message>
+</context>
+<context>
+    <name>LinkWatch</name>
+    <message>
+        <source>The device was disconnected. Waiting for it to come back...</source>
+        <translation>设备已断开连接，正在等待它重新连接……</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n change(s) the device had not confirmed were not applied.</source>
+        <translation>
+            <numerusform>设备尚未确认的 %n 项更改没有生效。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The device is back: reading its parameters again...</source>
+        <translation>设备已重新连接，正在重新读取参数……</translation>
     </message>
 </context>
 </TS>

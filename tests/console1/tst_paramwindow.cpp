@@ -325,8 +325,15 @@ private slots:
     // again on the same port: the console notices at once, says so, keeps its
     // values, takes no edits meanwhile, tells what the device had not
     // confirmed, and reads everything again once the device is back.
+    void unplugAndReplug_data()
+    {
+        QTest::addColumn<bool>("pendingSave");
+        QTest::newRow("a save the device never confirmed") << true;
+        QTest::newRow("idle link, nothing written meanwhile") << false;
+    }
     void unplugAndReplug()
     {
+        QFETCH(bool, pendingSave);
         kivo::portScanning = false;
         QTemporaryDir dir;
         const QString port = dir.filePath(QStringLiteral("ttyKIVO"));
@@ -344,12 +351,15 @@ private slots:
         const int shown = power->value();
         QCOMPARE(state->text(), QString());
 
-        QTest::mouseClick(w.findChild<QPushButton *>("pushButton_save_param_2_eeprom"), Qt::LeftButton);
+        if (pendingSave)
+            QTest::mouseClick(w.findChild<QPushButton *>("pushButton_save_param_2_eeprom"), Qt::LeftButton);
+        else
+            QTest::qWait(600);  // every request answered: the console stops polling
         QTest::qWait(30);
         device.reset();  // unplugged
         QTRY_VERIFY_WITH_TIMEOUT(state->text().startsWith(QLatin1String("The device was disconnected.")), 2000);
-        QVERIFY2(state->text().contains(QLatin1String("1 change(s) the device had not confirmed were not applied.")),
-                 qPrintable(state->text()));
+        QCOMPARE(state->text().contains(QLatin1String("1 change(s) the device had not confirmed were not applied.")),
+                 pendingSave);
         QVERIFY(!w.findChild<QWidget *>("tabWidget")->isEnabled());
         QCOMPARE(power->value(), shown);  // the values stay
         QVERIFY(!w.worker()->serialPort()->isOpen());

@@ -3,6 +3,9 @@
 // page, the model layouts, the selectors and the closing requests.
 
 #include "autoturnrig.h"
+
+#include <QSerialPort>
+#include <QTemporaryDir>
 #include "modalanswer.h"
 
 #include "connectserial.h"
@@ -425,6 +428,43 @@ private slots:
         QCOMPARE(title->text(), QString());
         QCoreApplication::sendEvent(rig.get<QWidget>("pushButton_save_3"), &enter);
         QCOMPARE(title->text(), QStringLiteral("Save all"));
+    }
+
+    // The gimbal is unplugged while the console is open, then plugged in
+    // again on the same port: noticed at once, said plainly, values kept, no
+    // edits meanwhile, and everything read again once the device is back.
+    void unplugAndReplug()
+    {
+        QTemporaryDir dir;
+        const QString port = dir.filePath(QStringLiteral("ttyKIVO2"));
+        auto device = std::make_unique<sim::DeviceSim>(AutoturnRig::config(0x21, false, 0));
+        QVERIFY(device->start());
+        QVERIFY(device->makeLink(port));
+        AutoturnWindow w(port, 0x21);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const auto mirrors = [&w](const QByteArray &block) {
+            return QByteArray(reinterpret_cast<const char *>(w.autoturnParams().bytes), block.size()) == block;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(mirrors(device->paramBlock()), 5000);
+        auto *state = w.findChild<QLabel *>(QStringLiteral("label_link_state"));
+        QCOMPARE(state->text(), QString());
+
+        device.reset();  // unplugged
+        QTRY_VERIFY_WITH_TIMEOUT(state->text().startsWith(QLatin1String("The device was disconnected.")), 2000);
+        QVERIFY(!w.findChild<QWidget *>(QStringLiteral("tabWidget"))->isEnabled());
+        QVERIFY(!w.worker()->serialPort()->isOpen());
+        runFor(700);
+
+        device = std::make_unique<sim::DeviceSim>(AutoturnRig::config(0x21, false, 0));
+        QVERIFY(device->start());
+        QByteArray changed = device->paramBlock();
+        changed[112] = char(quint8(changed[112]) ^ 0x05);
+        device->setParamBlock(changed);
+        QVERIFY(device->makeLink(port));  // plugged in again
+        QTRY_VERIFY_WITH_TIMEOUT(mirrors(changed), 5000);
+        QVERIFY(w.findChild<QWidget *>(QStringLiteral("tabWidget"))->isEnabled());
+        QCOMPARE(state->text(), QString());
     }
 
     void secondCloseDuringTheWaitIsHarmless()

@@ -16,21 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         ParamWindow::setApplicationDir(QStringLiteral("/nonexistent"));
         return new ParamWindow(QStringLiteral("/dev/kivo-fuzz-none"), 0x12);
     }();
-    size_t at = 0;
-    QByteArray stream;
-    while (at + 3 <= size) {
-        const bool answer = data[at] & 1;
-        const quint8 func = data[at + 1];
-        int length = data[at + 2];
-        if (data[at] & 2)
-            length += 256;  // up to 511: past what a frame can carry, too
-        at += 3;
-        length = int(qMin<size_t>(size_t(length), size - at));
-        QByteArray frame = kivo::buildFrame(answer ? kivo::FrameKind::Answer : kivo::FrameKind::Request, func,
-                                            QByteArray(reinterpret_cast<const char *>(data + at), length));
-        at += size_t(length);
-        stream += frame;
-    }
+    const QByteArray stream = fuzz::framesFromRecords(data, size, -1);
     fuzz::inReads(reinterpret_cast<const uint8_t *>(stream.constData()), size_t(stream.size()),
                   [&](const QByteArray &read) {
                       window->worker()->receiveBytes(read);

@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QByteArray>
+
+#include "linkframe.h"
 #include <QtGlobal>
 
 #include <cstdint>
@@ -49,6 +51,30 @@ void inReads(const uint8_t *data, size_t size, F &&onRead)
         onRead(QByteArray(reinterpret_cast<const char *>(data + at), int(n)));
         at += n;
     }
+}
+
+// Turns an input into whole frames as a device would send them: each record
+// is a flags byte (bit 0 answer, else request; bit 1 adds 256 to the length;
+// bit 2 takes the next byte as the function code, else funcDefault, or the
+// next byte when funcDefault is negative), a code byte, a length byte and that
+// many payload bytes (fewer at the end of the input).
+inline QByteArray framesFromRecords(const uint8_t *data, size_t size, int funcDefault)
+{
+    size_t at = 0;
+    QByteArray stream;
+    while (at + 3 <= size) {
+        const bool answer = data[at] & 1;
+        const quint8 func = (funcDefault < 0 || (data[at] & 4)) ? data[at + 1] : quint8(funcDefault);
+        int length = data[at + 2];
+        if (data[at] & 2)
+            length += 256;  // up to 511: past what a frame can carry, too
+        at += 3;
+        length = int(qMin<size_t>(size_t(length), size - at));
+        stream += kivo::buildFrame(answer ? kivo::FrameKind::Answer : kivo::FrameKind::Request, func,
+                                   QByteArray(reinterpret_cast<const char *>(data + at), length));
+        at += size_t(length);
+    }
+    return stream;
 }
 
 } // namespace fuzz

@@ -105,6 +105,8 @@ private slots:
     void silentLoaderExactClock();
     void handPlayedLoader();
     void portThatDoesNotOpen();
+    void unpluggedDevice_data();
+    void unpluggedDevice();
     void reopenStartsANewIdentification();
     void familyWithoutARecord();
     void baseUrls();
@@ -461,6 +463,39 @@ void TestBootWorker::handPlayedLoader()
     pty.write(QByteArray(1, '\x09'));
     QTRY_VERIFY(rig.rec.has(UpgradeComplete));
     QCOMPARE(rig.worker->serialState(), int(BootWorker::Idle));
+}
+
+// A device unplugged during identification or during the transfer ends the
+// run at once with its own error, not after the silence watchdog and never
+// with a window waiting for ever.
+void TestBootWorker::unpluggedDevice_data()
+{
+    QTest::addColumn<bool>("duringTransfer");
+    QTest::newRow("while identified, before the upgrade") << false;
+    QTest::newRow("during the transfer") << true;
+}
+
+void TestBootWorker::unpluggedDevice()
+{
+    QFETCH(bool, duringTransfer);
+    sim::SimConfig cfg;
+    cfg.loaderSilentAfter = duringTransfer ? 2 : 0;  // the transfer stalls there, the port stays open
+    Bench bench(QStringLiteral("KIVO"), QStringLiteral("KIVO_Fern2"), cfg);
+    QVERIFY(bench.ok);
+    WorkerRig rig(QStringLiteral("KIVO"), bench.server.baseUrl());
+    rig.open(bench.device->portPath());
+    QTRY_VERIFY(rig.rec.has(ServerConnected));
+    if (duringTransfer) {
+        rig.startUpgrade();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.rec.texts(UpgradeProgress).contains(QStringLiteral("40")), 10000);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    bench.device.reset();  // unplugged
+    QTRY_VERIFY_WITH_TIMEOUT(rig.rec.has(UpgradeError), 3000);
+    QVERIFY2(clock.elapsed() < BootWorker::kLoaderSilenceMs / 2, "noticed at once, not by the silence watchdog");
+    QCOMPARE(rig.rec.texts(UpgradeError), QStringList{QStringLiteral("Error_DeviceDisconnected")});
+    QVERIFY(!rig.rec.has(UpgradeComplete));
 }
 
 void TestBootWorker::portThatDoesNotOpen()

@@ -1,0 +1,24 @@
+// The second-generation console's dispatcher fed whole frames: each record of
+// the input is a kind bit, a function code (0x9A for the sub-code commands,
+// anything else an old-type frame), a length and that many payload bytes.
+
+#include "autoturnwindow.h"
+#include "autoturnworker.h"
+#include "fuzzsupport.h"
+#include "linkframe.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    fuzz::ensureApplication();
+    static AutoturnWindow *window = [] {
+        return new AutoturnWindow(QStringLiteral("/dev/kivo-fuzz-none"), 0x51);
+    }();
+    const QByteArray stream = fuzz::framesFromRecords(data, size, AutoturnWorker::kFunc);
+    fuzz::inReads(reinterpret_cast<const uint8_t *>(stream.constData()), size_t(stream.size()),
+                  [&](const QByteArray &read) {
+                      window->worker()->receiveBytes(read);
+                      window->worker()->poll();
+                  });
+    fuzz::require(window->worker()->rxPayload().isEmpty(), "the console took every payload");
+    return 0;
+}
