@@ -3,6 +3,7 @@
 // console and over a window holding the second-generation console's controls.
 
 #include "appglobals.h"
+#include "autoturnwindow.h"
 #include "helpbook.h"
 #include "keytables.h"
 #include "paramwindow.h"
@@ -173,6 +174,8 @@ private slots:
     void firstGenerationControlShowsItsEntry();
     void secondGenerationControlShowsItsEntry_data();
     void secondGenerationControlShowsItsEntry();
+    void secondConsoleShowsItsEntries_data();
+    void secondConsoleShowsItsEntries();
     void languageRule_data();
     void languageRule();
     void straightFromOneGroupToAnother();
@@ -296,6 +299,38 @@ void TestHelpPane::secondGenerationControlShowsItsEntry()
     QVERIFY(w->body->text().size() > 80);
     pointAt(w->unwatched);
     QVERIFY(w->title->text().isEmpty() && w->body->text().isEmpty());
+}
+
+// The real second-generation console, each control on the model that shows
+// it (the Orb's layout first, then the others').
+void TestHelpPane::secondConsoleShowsItsEntries_data()
+{
+    secondGenerationControlShowsItsEntry_data();
+}
+
+void TestHelpPane::secondConsoleShowsItsEntries()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, enTitle);
+    for (const quint8 model : {quint8(0x51), quint8(0x21), quint8(0x12)}) {
+        AutoturnWindow w(QStringLiteral("/nonexistent/kivo-help-test"), model);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QWidget *target = w.findChild<QWidget *>(control);
+        QVERIFY2(target, qPrintable(control));
+        showPage(target);
+        if (!target->isVisibleTo(&w))
+            continue;  // not part of this model's layout
+        parkPointer(&w);
+        auto *title = w.findChild<QLabel *>(QStringLiteral("label_help_title"));
+        auto *body = w.findChild<QLabel *>(QStringLiteral("textEdit_help_content"));
+        pointAt(target);
+        QCOMPARE(title->text(), enTitle);
+        QVERIFY(body->text().size() > 80);
+        parkPointer(&w);
+        return;
+    }
+    QSKIP("hidden on every model (the console never shows it)");
 }
 
 void TestHelpPane::languageRule_data()
