@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTranslator>
 #include <QtTest>
 
@@ -194,6 +195,28 @@ private slots:
         QVERIFY(dir.cd(folder));
         const QStringList taken = dir.entryList({QStringLiteral("*_*")}, QDir::AllEntries | QDir::NoDotAndDotDot);
         QVERIFY2(taken.isEmpty(), qPrintable(taken.join(QLatin1String(", "))));
+    }
+
+    // The manual page names every option the program's --help lists.
+    void manualPageMatchesHelp()
+    {
+        QProcess program;
+        program.start(QStringLiteral(KIVO_ASSISTANT_PROGRAM), {QStringLiteral("--help")});
+        QVERIFY(program.waitForFinished(20000));
+        const QString help = QString::fromLocal8Bit(program.readAllStandardOutput());
+        QFile page(QStringLiteral(KIVO_SOURCE_DIR "/resources/linux/kivo-assistant.1"));
+        QVERIFY(page.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QString man = QString::fromUtf8(page.readAll()).remove(QLatin1Char('\\'));
+        QRegularExpression option(QStringLiteral("--([a-z][a-z-]+)"));
+        QStringList options;
+        for (auto it = option.globalMatch(help); it.hasNext();) {
+            const QString o = it.next().captured(1);
+            if (o != QLatin1String("help-all"))  // the toolkit's own options
+                options << o;
+        }
+        QVERIFY(options.size() >= 4);
+        for (const QString &o : qAsConst(options))
+            QVERIFY2(man.contains(QStringLiteral("--") + o), qPrintable(o));
     }
 
     void enumerationsRegisteredByName()
