@@ -104,6 +104,13 @@ private slots:
     {
         if (::geteuid() != 0)
             QSKIP("needs root to run the program as another user");
+        const QStringList asNobody{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                   QStringLiteral("--clear-groups")};
+        // The build may lie where another user cannot reach it (a home folder).
+        if (QProcess::execute(QStringLiteral("setpriv"), asNobody + QStringList{QStringLiteral("test"), QStringLiteral("-x"),
+                                                                                QStringLiteral(KIVO_ASSISTANT_PROGRAM)})
+            != 0)
+            QSKIP("the program cannot be run as another user from this folder");
         PtyPair pty;
         QFile::setPermissions(pty.slavePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QTemporaryDir dir;
@@ -117,10 +124,9 @@ private slots:
         env.remove(QStringLiteral("ASAN_OPTIONS"));
         env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
         program.setProcessEnvironment(env);
-        program.start(QStringLiteral("setpriv"),
-                      {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
-                       QStringLiteral(KIVO_ASSISTANT_PROGRAM), QStringLiteral("--log"), log, QStringLiteral("--port"),
-                       pty.slavePath()});
+        program.start(QStringLiteral("setpriv"), asNobody + QStringList{QStringLiteral(KIVO_ASSISTANT_PROGRAM),
+                                                                        QStringLiteral("--log"), log,
+                                                                        QStringLiteral("--port"), pty.slavePath()});
         QVERIFY(program.waitForStarted(10000));
         const auto logText = [&] {
             QFile f(log);
