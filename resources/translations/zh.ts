@@ -765,7 +765,7 @@ On/Off</source>
     </message>
     <message>
         <source>Acc Calib</source>
-        <translation>加速度计校准</translation>
+        <translation>加速度校准</translation>
     </message>
     <message>
         <source>Hexahedral Calibration</source>
