@@ -1,5 +1,6 @@
 #include "paramwindow.h"
 
+#include "controlvalue.h"
 #include "eventwait.h"
 #include "helpbook.h"
 #include "linkwatch.h"
@@ -368,13 +369,7 @@ void ParamWindow::parameterEditingFinished()
     if (field != fieldOf_.constEnd()) {
         const ParamField &f = kParamFields[*field];
         QWidget *w = fieldWidgets_[size_t(*field)];
-        double value = 0.0;
-        if (auto *box = qobject_cast<QSpinBox *>(w))
-            value = box->value();
-        else if (auto *dbox = qobject_cast<QDoubleSpinBox *>(w))
-            value = dbox->value();
-        else if (auto *check = qobject_cast<QCheckBox *>(w))
-            value = check->isChecked() ? 1.0 : 0.0;
+        const double value = kivo::controlValue(w);
         const QByteArray payload = encodeField(f.type, value);
         storeField(paramBlock_, f, payload);
         send(f.code, payload);
@@ -449,12 +444,7 @@ void ParamWindow::loadControls()
         const ParamField &f = kParamFields[i];
         QWidget *w = fieldWidgets_[size_t(i)];
         const double v = decodeField(paramBlock_, f);
-        if (auto *box = qobject_cast<QSpinBox *>(w))
-            box->setValue(int(v));
-        else if (auto *dbox = qobject_cast<QDoubleSpinBox *>(w))
-            dbox->setValue(v);
-        else if (auto *check = qobject_cast<QCheckBox *>(w))
-            check->setChecked(v != 0.0);
+        kivo::setControlValue(w, v);
     }
     for (const RadioChoice &c : kRadioChoices)
         if (paramBlock_.at(c.offset) == c.number)

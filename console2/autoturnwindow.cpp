@@ -1,5 +1,6 @@
 #include "autoturnwindow.h"
 
+#include "controlvalue.h"
 #include "helpbook.h"
 #include "linkwatch.h"
 
@@ -387,13 +388,7 @@ void AutoturnWindow::parameterEditingFinished()
     if (field != fieldOf_.constEnd()) {
         const ParamField &f = kParamFields[*field];
         QWidget *w = fieldWidgets_[size_t(*field)];
-        double value = 0.0;
-        if (auto *box = qobject_cast<QSpinBox *>(w))
-            value = box->value();
-        else if (auto *dbox = qobject_cast<QDoubleSpinBox *>(w))
-            value = dbox->value();
-        else if (auto *check = qobject_cast<QCheckBox *>(w))
-            value = check->isChecked() ? 1.0 : 0.0;
+        const double value = kivo::controlValue(w);
         storeEdit(params_, f, value);
         const bool axis = f.type != FieldType::RealNoAxis && f.type != FieldType::Speed;
         sendKept(encodeEdit(f, value), editKey(f.sub, axis ? f.axis : kNoAxis));
@@ -481,12 +476,7 @@ void AutoturnWindow::showAutoturnParams()
         if (!w)
             continue;
         const double v = controlValue(params_, kParamFields[i]);
-        if (auto *box = qobject_cast<QSpinBox *>(w))
-            box->setValue(int(v));
-        else if (auto *dbox = qobject_cast<QDoubleSpinBox *>(w))
-            dbox->setValue(v);
-        else if (auto *check = qobject_cast<QCheckBox *>(w))
-            check->setChecked(v != 0.0);
+        kivo::setControlValue(w, v);
     }
 }
 
