@@ -22,11 +22,7 @@ bool isDeliveredReport(quint8 func)
 } // namespace
 
 SerialWorker::SerialWorker(QObject *parent)
-    : QObject(parent),
-      serialPort_(new QSerialPort),
-      pendingSlots_(kFuncCount),
-      subSlots_(kSubCodeLast + 1),
-      clock_(&monotonicMs)
+    : LinkWorker(kSystemFunc, kSubCodeFirst, kSubCodeLast, parent)
 {
     connect(serialPort_, SIGNAL(readyRead()), this, SLOT(receiveData()));
     receiver_.acceptRange(FrameKind::Request, 0, kFuncCount - 1);
@@ -37,27 +33,9 @@ SerialWorker::SerialWorker(QObject *parent)
     pendingSlots_[kAngleCalB].period = 5000;
 }
 
-SerialWorker::~SerialWorker()
-{
-    serialPort_->close();
-    delete serialPort_;
-}
-
-void SerialWorker::setLinkPort(const QString &name)
-{
-    setUpLinkPort(serialPort_, name);
-}
-
 bool SerialWorker::sendRequest(quint8 func, quint16 length, const quint8 *payload)
 {
-    if (func >= kFuncCount || length > kMaxRequestPayload || (length && !payload))
-        return false;
-    if (func == kSystemFunc) {
-        if (length < 1 || payload[0] < kSubCodeFirst || payload[0] > kSubCodeLast)
-            return false;
-        return announce(subSlots_.queue(payload[0], func, payload, length, now()));
-    }
-    return announce(pendingSlots_.queue(func, func, payload, length, now()));
+    return announce(queueRequest(func, length, payload));
 }
 
 bool SerialWorker::announce(bool queued)
@@ -74,18 +52,13 @@ bool SerialWorker::hasWork() const
 
 bool SerialWorker::sendReply(quint8 func, quint16 length, const quint8 *payload)
 {
-    if (length > kMaxReplyPayload || (length && !payload))
-        return false;
-    quint8 frame[kReplyFrameCapacity];
-    const int n = writeFrame(frame, FrameKind::Answer, func, payload, length);
-    txBytes_.append(reinterpret_cast<const char *>(frame), n);
-    return announce(true);
+    return announce(LinkWorker::sendReply(func, length, payload));
 }
 
 void SerialWorker::poll()
 {
     parseReceived();
-    resendPending();
+    serveSlots();
     flush();
 }
 
@@ -107,16 +80,6 @@ void SerialWorker::drainPort()
     parseReceived();
 }
 
-void SerialWorker::resetLink()
-{
-    receiver_.reset();
-    rxBytes_.clear();
-    txBytes_.clear();
-    rxPayload_.clear();
-    pendingSlots_.releaseAll();
-    subSlots_.releaseAll();
-}
-
 QList<QPair<quint8, quint8>> SerialWorker::busyRequests() const
 {
     QList<QPair<quint8, quint8>> out;
@@ -136,31 +99,11 @@ void SerialWorker::receiveBytes(const QByteArray &bytes)
         emit serialworkRebackData(kSignatureFunc, kSignatureLength);
         return;
     }
-    rxBytes_.append(bytes);
-}
-
-void SerialWorker::parseReceived()
-{
-    // An owner may wait inside its signal handler while processing events, and
-    // so call poll() again; bytes that arrive meanwhile wait for the outer pass
-    // so frames are always handled in arrival order.
-    if (parsing_)
-        return;
-    parsing_ = true;
-    while (!rxBytes_.isEmpty()) {
-        const QByteArray bytes = std::move(rxBytes_);
-        rxBytes_.clear();
-        receiver_.feed(reinterpret_cast<const quint8 *>(bytes.constData()), bytes.size(),
-                       [this](const ReceivedFrame &f) { dispatch(f); });
-    }
-    parsing_ = false;
+    LinkWorker::receiveBytes(bytes);
 }
 
 void SerialWorker::dispatch(const ReceivedFrame &f)
 {
-    qCDebug(lcLink, "%s rx %s func %02X len %u: %s", qPrintable(serialPort_->portName()),
-            f.kind == FrameKind::Answer ? "answer" : "report", f.func, f.length,
-            f.payloadBytes().toHex(' ').constData());
     if (f.kind == FrameKind::Answer) {
         if (f.func == kSystemFunc) {
             if (f.length >= 1 && f.payload[0] >= kSubCodeFirst && f.payload[0] <= kSubCodeLast)
@@ -190,13 +133,6 @@ void SerialWorker::dispatch(const ReceivedFrame &f)
         rxPayload_.append(f.payload, f.length);
         emit serialworkRebackData(f.func, f.length);
     }
-}
-
-void SerialWorker::resendPending()
-{
-    const qint64 t = now();
-    pendingSlots_.serve(0, kFuncCount - 1, t, txBytes_);
-    subSlots_.serve(kSubCodeFirst, kSubCodeLast, t, txBytes_);
 }
 
 void SerialWorker::flush()

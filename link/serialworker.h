@@ -1,26 +1,18 @@
 #pragma once
-// The first-generation link worker: one serial port, one pending slot per
-// function code (and one per sub-code of the system command 99), the receive
-// machine, and the answers the protocol asks of the host. No thread and no timer
-// of its own: the owner calls poll() from a 1 ms timer.
+// The first-generation link worker: one pending slot per function code (and
+// one per sub-code of the system command 99), and the answers the protocol
+// asks of the host. No thread and no timer of its own: the owner calls poll()
+// from a 1 ms timer.
 
-#include "linkclock.h"
-#include "linkframe.h"
-#include "payloadqueue.h"
-#include "pendingslots.h"
+#include "linkworker.h"
 
-#include <QByteArray>
 #include <QList>
-#include <QObject>
 #include <QPair>
 
-class QSerialPort;
-
-class SerialWorker : public QObject
+class SerialWorker : public LinkWorker
 {
     Q_OBJECT
 public:
-    static constexpr int kFuncCount = 155;       // codes 0..154
     static constexpr quint8 kSystemFunc = 99;    // served by the sub-code slots
     static constexpr int kSubCodeFirst = 1;
     static constexpr int kSubCodeLast = 19;
@@ -28,7 +20,6 @@ public:
     static constexpr quint16 kSignatureLength = 0x00FF;
 
     explicit SerialWorker(QObject *parent = nullptr);
-    ~SerialWorker() override;
 
     // Queues a request frame with resends. Refused (false) when func is above
     // 154, a sub-code of 99 lies outside 1..19, or the payload exceeds 294 bytes;
@@ -43,29 +34,17 @@ public:
     // start again on workPending() and poll when the port has read bytes.
     bool hasWork() const;
 
-    QSerialPort *serialPort() const { return serialPort_; }
-    // Points the port at name with the link settings: 115200 baud both ways,
-    // 8 data bits, no parity, one stop bit, no flow control. The owner opens it.
-    void setLinkPort(const QString &name);
-    kivo::PayloadQueue &rxPayload() { return rxPayload_; }
-
-    // Bytes as one read from the port delivers them (receiveData calls it).
-    void receiveBytes(const QByteArray &bytes);
+    // Bytes as one read from the port delivers them (receiveData calls it);
+    // while the scan runs, a read of exactly the boot-loader signature is
+    // announced instead.
+    void receiveBytes(const QByteArray &bytes) override;
     // Takes in whatever the port holds now, also bytes whose readyRead has not
     // been delivered yet, and parses them: nothing that came from a port is
     // left unread when its owner closes it.
     void drainPort();
-    // Forgets everything of the current conversation: the receive machine's
-    // state, unparsed and unsent bytes, undelivered payload and every pending
-    // request. The scanner starts each candidate port clean with it.
-    void resetLink();
     // The requests still waiting for their answer: function code and, for the
     // system command, its sub-code (0 otherwise).
     QList<QPair<quint8, quint8>> busyRequests() const;
-
-    void setClock(kivo::LinkClock clock) { clock_ = std::move(clock); }
-    const kivo::PendingSlot &pendingSlot(int func) const { return pendingSlots_[func]; }
-    const kivo::PendingSlot &subSlot(int subCode) const { return subSlots_[subCode]; }
 
 signals:
     void serialworkRebackData(quint8 func, quint16 length);
@@ -77,19 +56,6 @@ public slots:
 
 private:
     bool announce(bool queued);
-    void parseReceived();
-    void dispatch(const kivo::ReceivedFrame &frame);
-    void resendPending();
+    void dispatch(const kivo::ReceivedFrame &frame) override;
     void flush();
-    qint64 now() const { return clock_(); }
-
-    QSerialPort *serialPort_;
-    kivo::FrameReceiver receiver_;
-    kivo::PendingSlotTable pendingSlots_;
-    kivo::PendingSlotTable subSlots_;   // index = sub-code; 0 unused
-    QByteArray rxBytes_;
-    QByteArray txBytes_;
-    kivo::PayloadQueue rxPayload_;
-    kivo::LinkClock clock_;
-    bool parsing_ = false;  // a signal handler may re-enter poll()
 };
