@@ -153,14 +153,12 @@ QByteArray Gen1Gimbal::defaultInfo()
 Gen1Gimbal::Gen1Gimbal(DeviceSim &device, const SimConfig &cfg)
     : PersonalityHandler(device)
     , typeCode_(cfg.typeCode)
-    , monitorHz_(cfg.monitorHz)
     , calibrationDelayMs_(qMax(0, cfg.calibrationDelayMs))
     , ignoredSystemSubCodes_(cfg.ignoredSystemSubCodes)
     , memory_(defaultBlock(), cfg.nvFile)
     , info_(defaultInfo())
+    , monitor_(cfg.monitorHz, [this](double t) { sendRequest(kMonitorRecord, monitorRecord(t)); })
 {
-    monitorTimer_.setTimerType(Qt::PreciseTimer);
-    connect(&monitorTimer_, &QTimer::timeout, this, &Gen1Gimbal::sendMonitorRecord);
     calibrationTimer_.setSingleShot(true);
     connect(&calibrationTimer_, &QTimer::timeout, this, &Gen1Gimbal::finishCalibration);
     resendTimer_.setInterval(kReportResendMs);
@@ -240,7 +238,7 @@ void Gen1Gimbal::handleRequest(const DeviceSim::Frame &frame)
     case kMonitorSwitch:
         sendAnswer(func);
         if (!p.isEmpty())
-            setMonitor(p[0] != 0);
+            monitor_.setOn(p[0] != 0);
         return;
     default:
         // Not a code of this firmware: a real device stays silent and the host
@@ -335,26 +333,6 @@ void Gen1Gimbal::setInfoRecord(const QByteArray &record)
 void Gen1Gimbal::sendInfoRecord()
 {
     sendRequest(kInfoRecord, info_);
-}
-
-void Gen1Gimbal::setMonitor(bool on)
-{
-    if (on == monitorOn_)
-        return;
-    monitorOn_ = on;
-    if (!on) {
-        monitorTimer_.stop();
-        return;
-    }
-    monitorClock_.start();
-    if (monitorHz_ > 0) {
-        monitorTimer_.start(qMax(1, int(std::lround(1000.0 / monitorHz_))));
-    }
-}
-
-void Gen1Gimbal::sendMonitorRecord()
-{
-    sendRequest(kMonitorRecord, monitorRecord(monitorClock_.elapsed() / 1000.0));
 }
 
 QByteArray Gen1Gimbal::monitorRecord(double t) const

@@ -4,9 +4,9 @@
 // (restore defaults, save, console open/close), the calibrations with their
 // 0x68 result report, the information record 0x71 and the monitor stream 0x6A.
 
-#include <QElapsedTimer>
 #include <QTimer>
 
+#include "monitorstream.h"
 #include "parammemory.h"
 #include "personality.h"
 
@@ -40,7 +40,7 @@ public:
     void handleFrame(const DeviceSim::Frame &frame) override;
 
     ParamMemory *memory() override { return &memory_; }
-    bool monitorOn() const override { return monitorOn_; }
+    bool monitorOn() const override { return monitor_.isOn(); }
     QByteArray infoRecord() const override { return info_; }
     void setInfoRecord(const QByteArray &record) override;
     void sendInfoRecord() override;
@@ -54,20 +54,15 @@ private:
     void startCalibration(quint8 kind);
     void finishCalibration();
     void resendResult();
-    void setMonitor(bool on);
-    void sendMonitorRecord();
     bool motorsOff() const;
 
     quint8 typeCode_;
-    int monitorHz_;
     int calibrationDelayMs_;
     QList<int> ignoredSystemSubCodes_;
     ParamMemory memory_;
     QByteArray info_;
 
-    bool monitorOn_ = false;
-    QTimer monitorTimer_;
-    QElapsedTimer monitorClock_;
+    MonitorStream monitor_;
 
     quint8 calibrationKind_ = 0;
     QTimer calibrationTimer_;

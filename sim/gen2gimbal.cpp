@@ -106,10 +106,10 @@ QByteArray Gen2Gimbal::defaultBlock(quint8 typeCode, int size)
 Gen2Gimbal::Gen2Gimbal(DeviceSim &device, const SimConfig &cfg)
     : PersonalityHandler(device)
     , typeCode_(cfg.typeCode)
-    , monitorHz_(cfg.monitorHz)
     , calibrationDelayMs_(qMax(0, cfg.calibrationDelayMs))
     // Fern2 firmware reports the short block; the later models the full one.
     , memory_(defaultBlock(cfg.typeCode, cfg.typeCode == 0x12 ? kShortBlockSize : kBlockSize), cfg.nvFile)
+    , monitor_(cfg.monitorHz, [this](double t) { report(QByteArray(1, char(kMonitorReport)) + monitorRecord(t)); })
 {
     // Camera Alpha, the OrbSpan variant when asked for, 3 s boot delay,
     // battery 77 %, firmware 2.1.5.
@@ -120,8 +120,6 @@ Gen2Gimbal::Gen2Gimbal(DeviceSim &device, const SimConfig &cfg)
     info_[4] = char(77);
     qToLittleEndian(quint32(2001005), info_.data() + 6);
 
-    monitorTimer_.setTimerType(Qt::PreciseTimer);
-    connect(&monitorTimer_, &QTimer::timeout, this, &Gen2Gimbal::sendMonitorRecord);
     calibrationTimer_.setSingleShot(true);
     connect(&calibrationTimer_, &QTimer::timeout, this, &Gen2Gimbal::finishCalibration);
     angleTimer_.setSingleShot(true);
@@ -139,7 +137,7 @@ void Gen2Gimbal::answerProbe(int code)
 void Gen2Gimbal::linkReset()
 {
     // The host went away: its live data stops until it asks again.
-    setMonitor(false);
+    monitor_.setOn(false);
 }
 
 void Gen2Gimbal::report(const QByteArray &payload)
@@ -260,7 +258,7 @@ void Gen2Gimbal::handleCommand(const QByteArray &p)
     case kMonitorSwitch:
         acknowledge(sub);
         if (p.size() >= 2)
-            setMonitor(arg != 0);
+            monitor_.setOn(arg != 0);
         return;
     case kAttached:
         acknowledge(sub);
@@ -301,25 +299,6 @@ void Gen2Gimbal::setInfoRecord(const QByteArray &record)
 void Gen2Gimbal::sendInfoRecord()
 {
     report(QByteArray(1, char(kInfoReport)) + info_);
-}
-
-void Gen2Gimbal::setMonitor(bool on)
-{
-    if (on == monitorOn_)
-        return;
-    monitorOn_ = on;
-    if (!on) {
-        monitorTimer_.stop();
-        return;
-    }
-    monitorClock_.start();
-    if (monitorHz_ > 0)
-        monitorTimer_.start(qMax(1, int(std::lround(1000.0 / monitorHz_))));
-}
-
-void Gen2Gimbal::sendMonitorRecord()
-{
-    report(QByteArray(1, char(kMonitorReport)) + monitorRecord(monitorClock_.elapsed() / 1000.0));
 }
 
 QByteArray Gen2Gimbal::monitorRecord(double t) const

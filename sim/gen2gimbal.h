@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include "monitorstream.h"
 #include "parammemory.h"
 #include "personality.h"
 
@@ -35,7 +36,7 @@ public:
     void linkReset() override;
 
     ParamMemory *memory() override { return &memory_; }
-    bool monitorOn() const override { return monitorOn_; }
+    bool monitorOn() const override { return monitor_.isOn(); }
     QByteArray infoRecord() const override { return info_; }
     void setInfoRecord(const QByteArray &record) override;
     void sendInfoRecord() override;
@@ -50,8 +51,6 @@ private:
     void handleCommand(const QByteArray &p);
     bool applyEdit(quint8 sub, const QByteArray &p);
     void sendBlock();
-    void setMonitor(bool on);
-    void sendMonitorRecord();
     void startCalibration(quint8 kind);
     void finishCalibration();
     void startAngleCalibration(quint8 func, quint8 axis);
@@ -60,16 +59,13 @@ private:
     void acknowledge(quint8 sub);
 
     quint8 typeCode_;
-    int monitorHz_;
     int calibrationDelayMs_;
     ParamMemory memory_;
     QByteArray info_;
     bool motorsOn_ = true;
     quint8 calibratedBits_ = 0x07;  // sensor ready, accelerometer and gyroscope calibrated
 
-    bool monitorOn_ = false;
-    QTimer monitorTimer_;
-    QElapsedTimer monitorClock_;
+    MonitorStream monitor_;
 
     quint8 calibrationKind_ = 0;
     QTimer calibrationTimer_;
