@@ -264,7 +264,13 @@ void ParamWindow::timerEvent(QTimerEvent *event)
 void ParamWindow::openPort()
 {
     worker_->setLinkPort(portName_);
-    worker_->serialPort()->open(QIODevice::ReadWrite);  // a port that does not open shows as no answers
+    // Design choice: a port that does not open (the device unplugged in the
+    // second before, another program took it) is shown and handled as a
+    // device that went away: the console says so and opens it once it can.
+    if (!worker_->serialPort()->open(QIODevice::ReadWrite)) {
+        linkWatch_->openFailed();
+        return;
+    }
     sendOpeningRequests();
 }
 
@@ -289,6 +295,7 @@ void ParamWindow::linkLost()
         unconfirmed += housekeeping ? 0 : 1;
     }
     worker_->resetLink();
+    worker_->setLinkDown(true);
     polling_ = false;
     if (pollTimer_) {
         killTimer(pollTimer_);
@@ -305,6 +312,8 @@ void ParamWindow::linkRestored()
     ui->groupBox_camera_lens->setEnabled(true);
     ui->label_link_state->setText(LinkWatch::restoredText());
     reconnecting_ = true;
+    worker_->resetLink();
+    worker_->setLinkDown(false);
     sendOpeningRequests();
 }
 
@@ -335,13 +344,13 @@ void ParamWindow::send(quint8 func, const QByteArray &payload)
 // ---------------------------------------------------------------- operations
 
 // An operation that waits while processing events: meanwhile the user may
-// close the window. The close is held back until the operation has stopped
-// (it checks after every wait) and then carried out, so no operation goes on
-// with a deleted form or worker.
+// close the window, or the device may go away. The close is held back until
+// the operation has stopped (it checks after every wait) and then carried out,
+// so no operation goes on with a deleted form or worker.
 class ParamWindow::Operation
 {
 public:
-    explicit Operation(ParamWindow *w) : w_(w) { ++w_->operations_; }
+    explicit Operation(ParamWindow *w) : w_(w), losses_(w->linkWatch_->lossCount()) { ++w_->operations_; }
     ~Operation()
     {
         if (--w_->operations_ == 0 && w_->closeRequested_)
@@ -350,15 +359,20 @@ public:
     Operation(const Operation &) = delete;
     Operation &operator=(const Operation &) = delete;
 
+    // Waits ms while processing events. False when the operation must stop:
+    // the window is closing, or the device went away at any moment since the
+    // operation began, even if it is back by now (it was sent only part of
+    // the operation, and the console reads everything anew on its return).
+    bool wait(int ms) const
+    {
+        kivo::waitProcessingEvents(ms);
+        return !w_->closeRequested_ && !w_->linkWatch_->isLost() && w_->linkWatch_->lossCount() == losses_;
+    }
+
 private:
     ParamWindow *w_;
+    int losses_;
 };
-
-bool ParamWindow::operationWait(int ms)
-{
-    kivo::waitProcessingEvents(ms);
-    return !closeRequested_ && !linkWatch_->isLost();
-}
 
 // ---------------------------------------------------------------- live edits
 
@@ -395,7 +409,7 @@ void ParamWindow::parameterEditingFinished()
     if (s == ui->pushButton_default || s == ui->pushButton_default_2) {
         const Operation operation(this);
         send(SystemCommand, QByteArray("\x01\x00", 2));
-        if (operationWait(kDefaultsReadDelayMs))
+        if (operation.wait(kDefaultsReadDelayMs))
             send(ReadAll);  // no read-all for a window that is closing
         return;
     }
@@ -704,40 +718,52 @@ void ParamWindow::on_pushButton_profile_upgrade_clicked()
     }
     ui->comboBox_profile->setCurrentIndex(0);
     const int n = entries.size();
+    // Files that did not reach the device. The ones that did are still saved
+    // and the camera and slot reset, but success is claimed only for all.
+    int notWritten = 0;
     for (int i = 0; i < n; ++i) {
         QFile file(base + entries.at(i));
         if (!file.open(QIODevice::ReadOnly)) {
             QMessageBox::information(this, QStringLiteral("info"),
                                      tr("failed to open the") + QString::number(i) + tr("th profile"), QMessageBox::Ok);
+            notWritten += n - i;
             break;
         }
         if (loadProfile(file, paramBlock_, quint8(i))) {
             send(WriteBlock, paramBlock_.toByteArray());
         } else {
             QMessageBox::information(this, tr("info"), tr("Load profile failed."), QMessageBox::Ok);
+            ++notWritten;
         }
         file.close();
         // Closed or unplugged meanwhile: the files not yet written stay
         // unwritten, and no success is claimed.
-        if (!operationWait(kProfileWriteWaitMs))
+        if (!operation.wait(kProfileWriteWaitMs))
             return profileUpgradeStopped();
         emit ui->pushButton_save_param_2_eeprom->clicked(false);
-        if (!operationWait(kProfileSaveWaitMs))
+        if (!operation.wait(kProfileSaveWaitMs))
             return profileUpgradeStopped();
         ui->progressBar_profile_upgrade->setValue((i + 1) * 100 / n);
     }
     resetCameraAndProfile();
-    if (!operationWait(kProfileFinalWaitMs))
+    if (!operation.wait(kProfileFinalWaitMs))
         return profileUpgradeStopped();
     emit ui->pushButton_save_param_2_eeprom->clicked(false);
     ui->pushButton_profile_upgrade->setEnabled(true);
-    QMessageBox::about(this, tr("Success"), tr("Your parameters is upgrade Success!"));
+    if (notWritten > 0)
+        QMessageBox::warning(this, tr("Upgrade Profile"),
+                             tr("The profile upgrade is incomplete: %n profile(s) could not be written to the "
+                                "device. The others were written and saved.",
+                                nullptr, notWritten));
+    else
+        QMessageBox::about(this, tr("Success"), tr("Your parameters is upgrade Success!"));
 }
 
 void ParamWindow::profileUpgradeStopped()
 {
     ui->pushButton_profile_upgrade->setEnabled(true);
-    if (!closeRequested_ && linkWatch_->isLost())
+    // Stopped either by a close (nothing to show) or by the device going away.
+    if (!closeRequested_)
         QMessageBox::warning(this, tr("Upgrade Profile"),
                              tr("The device was disconnected: the profile upgrade stopped. Upgrade the profiles again "
                                 "once it is back."));

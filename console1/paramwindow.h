@@ -80,7 +80,6 @@ private:
     // Waits while processing events as part of an operation (restore defaults,
     // profile upgrade). Returns false when the user asked to close the window
     // meanwhile: the operation then stops and the window closes after it.
-    bool operationWait(int ms);
     class Operation;
     void resetCameraAndProfile();
     void profileUpgradeStopped();

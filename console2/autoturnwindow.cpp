@@ -297,19 +297,23 @@ void AutoturnWindow::pollLink()
 void AutoturnWindow::openPort()
 {
     worker_->setLinkPort(portName_);
-    // A port that does not open shows as a console that receives nothing.
-    if (!worker_->serialPort()->open(QIODevice::ReadWrite))
-        qDebug("AutoturnWindow: cannot open %s: %s", qPrintable(portName_),
-               qPrintable(worker_->serialPort()->errorString()));
-    sendOpeningRequests();
-    // The poll runs a thousand times a second for as long as the window is
-    // open. Its timer lives on a plain object: a timer event addressed to a
-    // window takes the application's longer way for widgets.
+    // The poll runs a thousand times a second while the link is up. Its timer
+    // lives on a plain object: a timer event addressed to a window takes the
+    // application's longer way for widgets.
     auto *timer = new QTimer(this);
     timer->setTimerType(Qt::PreciseTimer);
+    timer->setInterval(kPollMs);
     connect(timer, &QTimer::timeout, this, &AutoturnWindow::pollLink);
-    timer->start(kPollMs);
     pollClock_ = timer;
+    // Design choice: a port that does not open (the device unplugged in the
+    // second before, another program took it) is shown and handled as a
+    // device that went away: the console says so and opens it once it can.
+    if (!worker_->serialPort()->open(QIODevice::ReadWrite)) {
+        linkWatch_->openFailed();
+        return;
+    }
+    sendOpeningRequests();
+    timer->start();
 }
 
 void AutoturnWindow::sendOpeningRequests()
@@ -333,6 +337,7 @@ void AutoturnWindow::linkLost()
     }
     deferred_.clear();
     worker_->resetLink();
+    worker_->setLinkDown(true);
     if (auto *timer = qobject_cast<QTimer *>(pollClock_))
         timer->stop();
     ui->tabWidget->setEnabled(false);
@@ -347,6 +352,9 @@ void AutoturnWindow::linkRestored()
     ui->label_link_state->setText(LinkWatch::restoredText());
     reconnecting_ = true;
     blockRetries_ = 0;
+    deferred_.clear();
+    worker_->resetLink();
+    worker_->setLinkDown(false);
     sendOpeningRequests();
     if (auto *timer = qobject_cast<QTimer *>(pollClock_))
         timer->start();
@@ -362,7 +370,10 @@ void AutoturnWindow::sendKept(const QByteArray &payload, int key)
 {
     // A value whose sub-code is still pending (a quick edit of another axis,
     // a switch toggled twice) waits for the slot instead of being lost; a
-    // later value of the same key replaces the waiting one.
+    // later value of the same key replaces the waiting one. Nothing waits
+    // while the device is away: it would reach the device when it is back.
+    if (worker_->isLinkDown())
+        return;
     if (deferred_.contains(key) || !worker_->sendRequest(AutoturnWorker::kFunc, quint16(payload.size()),
                                                          reinterpret_cast<const quint8 *>(payload.constData())))
         deferred_.insert(key, payload);

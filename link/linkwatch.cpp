@@ -72,12 +72,20 @@ void LinkWatch::loseLink()
     qCDebug(lcLink, "%s: device gone (%s); trying to open it again every %d ms", qPrintable(port_->portName()),
             qPrintable(reason), kRetryMs);
     lost_ = true;
+    ++losses_;
     if (port_->isOpen())
         port_->close();
     port_->clearError();
     if (reopen_)
         retryTimer_->start();
     emit lost(reason);
+}
+
+void LinkWatch::openFailed()
+{
+    if (lost_ || port_->isOpen())
+        return;
+    loseLink();
 }
 
 void LinkWatch::retry()

@@ -28,6 +28,15 @@ public:
     explicit LinkWatch(QSerialPort *port, QObject *parent = nullptr, bool reopen = true);
 
     bool isLost() const { return lost_; }
+    // How often the device went away since the watch began: an operation that
+    // spans several waits tells by it that the link dropped in between, even
+    // when the device is back by the time it looks.
+    int lossCount() const { return losses_; }
+
+    // The owner could not open the port in the first place (unplugged in the
+    // moment before, or held by another program): the same as a device that
+    // went away: lost() now, and the port is tried again until it opens.
+    void openFailed();
 
     // What a window says meanwhile: the device is gone (and how many changes
     // it had not confirmed), and the device is back.
@@ -52,4 +61,5 @@ private:
     bool reopen_;
     bool lost_ = false;
     bool pending_ = false;
+    int losses_ = 0;
 };

@@ -32,7 +32,7 @@ void LinkWorker::setLinkPort(const QString &name)
 
 bool LinkWorker::queueRequest(quint8 func, quint16 length, const quint8 *payload)
 {
-    if (func >= kFuncCount || length > kMaxRequestPayload || (length && !payload))
+    if (linkDown_ || func >= kFuncCount || length > kMaxRequestPayload || (length && !payload))
         return false;
     if (func == subFunc_) {
         if (length < 1 || payload[0] < subFirst_ || payload[0] > subLast_)
@@ -44,7 +44,7 @@ bool LinkWorker::queueRequest(quint8 func, quint16 length, const quint8 *payload
 
 bool LinkWorker::sendReply(quint8 func, quint16 length, const quint8 *payload)
 {
-    if (length > kMaxReplyPayload || (length && !payload))
+    if (linkDown_ || length > kMaxReplyPayload || (length && !payload))
         return false;
     quint8 frame[kReplyFrameCapacity];
     const int n = writeFrame(frame, FrameKind::Answer, func, payload, length);

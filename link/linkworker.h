@@ -39,6 +39,12 @@ public:
     // state, unparsed and unsent bytes, undelivered payload and every pending
     // request (a new port, or the device went away).
     void resetLink();
+    // While the device is away the worker takes no requests and no answers:
+    // whatever a window asks meanwhile (a box the user confirms after the
+    // unplug, an edit) would otherwise go out to the device when it comes
+    // back, long after the user stopped expecting it.
+    void setLinkDown(bool down) { linkDown_ = down; }
+    bool isLinkDown() const { return linkDown_; }
 
     void setClock(kivo::LinkClock clock) { clock_ = std::move(clock); }
     const kivo::PendingSlot &pendingSlot(int func) const { return pendingSlots_[func]; }
@@ -78,4 +84,5 @@ private:
     int subFirst_;
     int subLast_;
     bool parsing_ = false;
+    bool linkDown_ = false;
 };

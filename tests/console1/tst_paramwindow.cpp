@@ -2,13 +2,16 @@
 // pseudo-terminal, the console driven with QTest key and mouse events.
 
 #include "consolerig.h"
+#include "modalanswer.h"
 #include "gen1fields.h"
 #include "serialworker.h"
 #include "ptypair.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -18,6 +21,19 @@
 #include <memory>
 
 namespace {
+// A simulated gimbal plugged in behind the link at port (its own block, if
+// given); null when it cannot be started.
+std::unique_ptr<sim::DeviceSim> plugIn(const QString &port, const sim::SimConfig &cfg = ConsoleRig::quietConfig(),
+                                       const QByteArray &block = QByteArray())
+{
+    auto device = std::make_unique<sim::DeviceSim>(cfg);
+    if (!device->start())
+        return nullptr;
+    if (!block.isEmpty())
+        device->setParamBlock(block);
+    return device->makeLink(port) ? std::move(device) : nullptr;
+}
+
 // Types text into a box and leaves it with Tab, as a user does.
 void typeAndLeave(QAbstractSpinBox *box, const QString &text)
 {
@@ -339,9 +355,8 @@ private slots:
         const QString port = dir.filePath(QStringLiteral("ttyKIVO"));
         sim::SimConfig cfg = ConsoleRig::quietConfig();
         cfg.ignoredSystemSubCodes = {2};  // a save the device never confirms
-        auto device = std::make_unique<sim::DeviceSim>(cfg);
-        QVERIFY(device->start());
-        QVERIFY(device->makeLink(port));
+        auto device = plugIn(port, cfg);
+        QVERIFY(device);
         ParamWindow w(port, 0x12);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -364,15 +379,17 @@ private slots:
         QCOMPARE(power->value(), shown);  // the values stay
         QVERIFY(!w.worker()->serialPort()->isOpen());
         QVERIFY(!w.worker()->hasWork());  // nothing is sent meanwhile
+        // Requests made while the device is away (a box confirmed after the
+        // unplug, a button's signal) are refused, not kept for its return.
+        emit w.findChild<QPushButton *>("pushButton_calibra_gyro1")->clicked(false);
+        emit w.findChild<QPushButton *>("pushButton_save_param_2_eeprom")->clicked(false);
+        QVERIFY(!w.worker()->hasWork());
         QTest::qWait(700);
 
         QByteArray changed = sim::DeviceSim::defaultParamBlock();
         changed[73] = char(-33);
-        sim::SimConfig again = ConsoleRig::quietConfig();
-        device = std::make_unique<sim::DeviceSim>(again);
-        QVERIFY(device->start());
-        device->setParamBlock(changed);
-        QVERIFY(device->makeLink(port));  // plugged in again
+        device = plugIn(port, ConsoleRig::quietConfig(), changed);  // plugged in again
+        QVERIFY(device);
         QTRY_COMPARE_WITH_TIMEOUT(power->value(), -33, 5000);
         QVERIFY(w.findChild<QWidget *>("tabWidget")->isEnabled());
         QCOMPARE(state->text(), QString());
@@ -380,6 +397,106 @@ private slots:
         for (const auto &f : device->received())
             opening << QString::number(f.func, 16);
         QVERIFY2(opening.contains("76") && opening.contains("63") && opening.contains("61"), qPrintable(opening.join(',')));
+        QTest::qWait(300);
+        for (const auto &f : device->received()) {
+            QVERIFY2(f.func != 0x62, "a calibration asked for while unplugged started on the device's return");
+            QVERIFY2(!(f.func == 0x63 && f.payload.startsWith('\x02')), "a save asked for while unplugged was sent");
+        }
+    }
+
+    // The gimbal unplugged during the profile upgrade's wait after the first
+    // file: the upgrade stops and says so, whether the device is still away
+    // when the wait ends or already back; the later files are not written to
+    // the device that returned, and no success is claimed.
+    void unplugDuringTheProfileUpgrade_data()
+    {
+        QTest::addColumn<bool>("backWithinTheWait");
+        QTest::newRow("still away") << false;
+        QTest::newRow("back before the wait ends") << true;
+    }
+    void unplugDuringTheProfileUpgrade()
+    {
+        QFETCH(bool, backWithinTheWait);
+        kivo::portScanning = false;
+        QTemporaryDir app;
+        QDir(app.path()).mkpath(QStringLiteral("profile/fern2_profile"));
+        for (const char *name : {"a_1", "b_2", "c_3"}) {
+            QFile f(app.path() + QStringLiteral("/profile/fern2_profile/") + QLatin1String(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(sim::DeviceSim::defaultParamBlock());
+        }
+        ParamWindow::setApplicationDir(app.path());
+        QTemporaryDir dir;
+        const QString port = dir.filePath(QStringLiteral("ttyKIVO"));
+        auto device = plugIn(port);
+        QVERIFY(device);
+        ParamWindow w(port, 0x12);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY_WITH_TIMEOUT(w.paramBlock().toByteArray() == device->paramBlock(), 5000);
+
+        // The first file reaches the device: it is unplugged (and, in one
+        // row, plugged in again) while the console waits.
+        bool unplugged = false;
+        std::unique_ptr<sim::DeviceSim> again;
+        connect(device.get(), &sim::DeviceSim::frameReceived, this, [&](quint8, quint8 func) {
+            if (unplugged || func != 0x60)
+                return;
+            unplugged = true;
+            QTimer::singleShot(0, this, [&] {
+                device.reset();
+                if (!backWithinTheWait)
+                    return;
+                QTimer::singleShot(200, this, [&] {
+                    again = plugIn(port);
+                    QVERIFY(again);
+                });
+            });
+        });
+        ModalAnswerer answers;
+        answers.answer(QMessageBox::Ok);
+        QTest::mouseClick(w.findChild<QPushButton *>("pushButton_profile_upgrade"), Qt::LeftButton);
+        ParamWindow::setApplicationDir(QString());
+        QVERIFY(unplugged);
+        // The button is the upgrade's own again (its group stays disabled
+        // while the device is away).
+        QVERIFY(!w.findChild<QPushButton *>("pushButton_profile_upgrade")->testAttribute(Qt::WA_ForceDisabled));
+        QStringList titles;
+        for (const auto &s : answers.seen)
+            titles << s.title + QLatin1Char('|') + s.text;
+        QCOMPARE(titles.size(), 2);
+        QVERIFY2(titles.at(1).startsWith(QLatin1String("Upgrade Profile|The device was disconnected: the profile upgrade "
+                                                       "stopped.")),
+                 qPrintable(titles.join('\n')));
+        if (backWithinTheWait) {
+            QVERIFY(again);
+            QTest::qWait(2500);
+            for (const auto &f : again->received())
+                QVERIFY2(f.func != 0x60, "a later profile file went to the device that came back");
+        }
+    }
+
+    // The device unplugged in the second between the scan and the console
+    // opening its port: the console says so and opens it once it is back.
+    void portMissingWhenTheConsoleOpens()
+    {
+        kivo::portScanning = false;
+        QTemporaryDir dir;
+        const QString port = dir.filePath(QStringLiteral("ttyKIVO"));
+        ParamWindow w(port, 0x12);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto *state = w.findChild<QLabel *>("label_link_state");
+        QTRY_VERIFY_WITH_TIMEOUT(state->text().startsWith(QLatin1String("The device was disconnected.")), 3000);
+        QVERIFY(!w.findChild<QWidget *>("tabWidget")->isEnabled());
+        QVERIFY(!w.worker()->hasWork());
+
+        QByteArray changed = sim::DeviceSim::defaultParamBlock();
+        changed[73] = char(-21);
+        auto device = plugIn(port, ConsoleRig::quietConfig(), changed);
+        QVERIFY(device);
+        QTRY_COMPARE_WITH_TIMEOUT(w.findChild<QSpinBox *>("spinBox_power_pit")->value(), -21, 5000);
+        QVERIFY(w.findChild<QWidget *>("tabWidget")->isEnabled());
     }
 
     void leavingAnUnchangedBoxSendsAgain()

@@ -64,6 +64,12 @@ QStringList runUpgrade(ConsoleRig &rig, QMessageBox::StandardButton answer = QMe
 
 const QString kQuestion = QStringLiteral("Upgrade Profile|Do you need to reset the parameters? All your change will lose.");
 const QString kSuccess = QStringLiteral("Success|Your parameters is upgrade Success!");
+QString incomplete(int notWritten)
+{
+    return QStringLiteral("Upgrade Profile|The profile upgrade is incomplete: %1 profile(s) could not be written to the "
+                          "device. The others were written and saved.")
+        .arg(notWritten);
+}
 } // namespace
 
 class TestProfiles : public QObject
@@ -110,7 +116,8 @@ private slots:
         dir.add(QStringLiteral("b_good"), profile('\x05'));
         ConsoleRig rig;
         QVERIFY(rig.open());
-        QCOMPARE(runUpgrade(rig), (QStringList{kQuestion, "info|Load profile failed.", kSuccess}));
+        // The file that did not load is counted; no success is claimed.
+        QCOMPARE(runUpgrade(rig), (QStringList{kQuestion, "info|Load profile failed.", incomplete(1)}));
         rig.settle();
         // A save follows every entry, the refused one too, and one ends the run.
         QStringList wire;
@@ -133,7 +140,8 @@ private slots:
         dir.add(QStringLiteral("c_3"), profile('\x03'));
         ConsoleRig rig;
         QVERIFY(rig.open());
-        QCOMPARE(runUpgrade(rig), (QStringList{kQuestion, "info|failed to open the1th profile", kSuccess}));
+        // The entry that did not open and the one after it are not written.
+        QCOMPARE(runUpgrade(rig), (QStringList{kQuestion, "info|failed to open the1th profile", incomplete(2)}));
         QCOMPARE(rig.frames(0x60).size(), 1);
     }
 

@@ -454,6 +454,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(state->text().startsWith(QLatin1String("The device was disconnected.")), 2000);
         QVERIFY(!w.findChild<QWidget *>(QStringLiteral("tabWidget"))->isEnabled());
         QVERIFY(!w.worker()->serialPort()->isOpen());
+        // Requests made while the device is away (a box confirmed after the
+        // unplug, a switch's signal) are refused, not kept for its return.
+        emit w.findChild<QPushButton *>(QStringLiteral("pushButton_calibra_gyro1"))->clicked(false);
+        emit w.findChild<QCheckBox *>(QStringLiteral("checkBox_motor"))->clicked(false);
         runFor(700);
 
         device = std::make_unique<sim::DeviceSim>(AutoturnRig::config(0x21, false, 0));
@@ -465,6 +469,34 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(mirrors(changed), 5000);
         QVERIFY(w.findChild<QWidget *>(QStringLiteral("tabWidget"))->isEnabled());
         QCOMPARE(state->text(), QString());
+        runFor(300);
+        for (const auto &f : device->received()) {
+            QVERIFY2(!f.payload.startsWith(hexBytes("1c")), "a calibration asked for while unplugged was sent");
+            QVERIFY2(!f.payload.startsWith(hexBytes("14")), "a motor switch asked for while unplugged was sent");
+        }
+    }
+
+    // The device unplugged in the second between the scan and the console
+    // opening its port: the console says so and opens it once it is back.
+    void portMissingWhenTheConsoleOpens()
+    {
+        QTemporaryDir dir;
+        const QString port = dir.filePath(QStringLiteral("ttyKIVO2"));
+        AutoturnWindow w(port, 0x21);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto *state = w.findChild<QLabel *>(QStringLiteral("label_link_state"));
+        QTRY_VERIFY_WITH_TIMEOUT(state->text().startsWith(QLatin1String("The device was disconnected.")), 3000);
+        QVERIFY(!w.findChild<QWidget *>(QStringLiteral("tabWidget"))->isEnabled());
+
+        auto device = std::make_unique<sim::DeviceSim>(AutoturnRig::config(0x21, false, 0));
+        QVERIFY(device->start());
+        QVERIFY(device->makeLink(port));
+        QTRY_VERIFY_WITH_TIMEOUT(QByteArray(reinterpret_cast<const char *>(w.autoturnParams().bytes),
+                                            device->paramBlock().size())
+                                     == device->paramBlock(),
+                                 5000);
+        QVERIFY(w.findChild<QWidget *>(QStringLiteral("tabWidget"))->isEnabled());
     }
 
     void secondCloseDuringTheWaitIsHarmless()
