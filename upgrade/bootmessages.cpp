@@ -15,6 +15,7 @@ const char *const kErrorMd5CheckFail = "Error_Md5CheckFail";
 const char *const kErrorCannotGetFirmware = "Error_CannotGetFirmware";
 const char *const kErrorLoaderSilent = "Error_LoaderSilent";
 const char *const kErrorDeviceDisconnected = "Error_DeviceDisconnected";
+const char *const kErrorCannotOpenPort = "Error_CannotOpenPort";
 
 namespace {
 
@@ -42,6 +43,9 @@ const ErrorMessage kMessages[] = {
     {"Error_DeviceDisconnected", QT_TRANSLATE_NOOP("BootWindow", "Device Disconnected"),
      QT_TRANSLATE_NOOP("BootWindow", "The device was disconnected. Plug it in again in its boot loader, start KIVO "
                                      "Assistant again and repeat the upgrade.")},
+    {"Error_CannotOpenPort", QT_TRANSLATE_NOOP("BootWindow", "Cannot Open Port"),
+     QT_TRANSLATE_NOOP("BootWindow", "The device's port could not be opened. Close any other program that uses it, "
+                                     "plug the device in again in its boot loader and start KIVO Assistant again.")},
 };
 
 } // namespace

@@ -25,6 +25,7 @@ extern const char *const kErrorNoSuchFirmware;
 extern const char *const kErrorMd5CheckFail;
 extern const char *const kErrorCannotGetFirmware;  // the download failed
 extern const char *const kErrorDeviceDisconnected;  // the port went away (unplugged)
-extern const char *const kErrorLoaderSilent;       // the loader stopped answering mid-transfer
+extern const char *const kErrorLoaderSilent;       // the loader stopped answering (identification or transfer)
+extern const char *const kErrorCannotOpenPort;     // the loader's port did not open
 
 } // namespace boot

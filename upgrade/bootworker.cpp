@@ -101,23 +101,43 @@ void BootWorker::openPort(const QString &name)
     serialPort_->setParity(QSerialPort::NoParity);
     serialPort_->setStopBits(QSerialPort::OneStop);
     serialPort_->setFlowControl(QSerialPort::NoFlowControl);
+    deviceLost_ = false;
+    completed_ = false;
+    // Design choice: a port that does not open is reported, so the window
+    // (and the headless run) does not wait for ever.
     if (!serialPort_->open(QIODevice::ReadWrite)) {
         qCDebug(lcUpgrade) << "cannot open" << name << serialPort_->errorString();
+        serialPort_->clearError();
+        serialState_ = Idle;
+        error(boot::kErrorCannotOpenPort);
         return;
     }
     recordCount_ = 0;
     qCDebug(lcUpgrade) << "send cmd" << boot::kQueryBoardInfo;
     writeByte(boot::kQueryBoardInfo);
     serialState_ = ReadingBoardInfo;
+    // A loader that never answers the query is caught by the same watchdog as
+    // one that falls silent during the transfer.
+    touchLoader();
+    watchdogTimerId_ = startTimer(kWatchdogMs, Qt::CoarseTimer);
 }
 
 void BootWorker::deviceGone()
 {
-    qCDebug(lcUpgrade) << "device gone";
+    qCDebug(lcUpgrade) << "device gone" << (completed_ ? "after the upgrade" : "");
+    if (completed_)
+        return;  // powered off or unplugged once done, as the user is told to
     // The watch has closed the port. Whatever the worker was doing with the
     // device ends with a clear error, during identification as during the
-    // transfer.
+    // transfer, and so does what it was asking the server for that device.
+    deviceLost_ = true;
+    stopTimer(releaseNoteTimerId_);
+    stopTimer(downloadTimerId_);
     stopTimer(transferStartTimerId_);
+    if (QNetworkReply *reply = currentReply_) {
+        currentReply_ = nullptr;  // its end is no longer waited for
+        reply->abort();
+    }
     failTransfer(boot::kErrorDeviceDisconnected);
 }
 
@@ -156,6 +176,10 @@ void BootWorker::requestMd5()
 {
     if (boot::recordSize(family_) == 0)
         return;
+    if (deviceLost_) {
+        error(boot::kErrorDeviceDisconnected);
+        return;
+    }
     sendRequest(QStringLiteral("get_md5"));
     report(LoadProgress, QStringLiteral("0"));
 }
@@ -287,7 +311,7 @@ bool BootWorker::beginTransferOf(const QByteArray &body)
 
 void BootWorker::handleByte(quint8 b, bool *dropRest)
 {
-    if (serialState_ >= SendingHeader)
+    if (awaitsLoader())
         touchLoader();
     switch (serialState_) {
     case ReadingBoardInfo:
@@ -373,6 +397,7 @@ void BootWorker::readBoardInfoByte(quint8 b, bool *dropRest)
     recordCount_ = 0;
     const boot::BoardInfo info = boot::decodeBoardInfo(family_, record_.data());
     if (!info.ok) {
+        stopTimer(watchdogTimerId_);  // the loader did answer: no second error for silence
         error(boot::kErrorWrongKivoType);
         // The gimbal loader's record ends the read; the hand controller's
         // following bytes start a new record.
@@ -390,8 +415,10 @@ void BootWorker::readBoardInfoByte(quint8 b, bool *dropRest)
 
 void BootWorker::startTransfer()
 {
-    if (!serialPort_ || !serialPort_->isOpen())
+    if (!serialPort_ || !serialPort_->isOpen()) {
+        error(boot::kErrorDeviceDisconnected);
         return;
+    }
     sendLength_ = boot::buildSendSequence(image_.data(), imageSize_, layout_, sendSequence_.data(),
                                           boot::kSequenceCapacity);
     if (sendLength_ <= 0) {
@@ -462,6 +489,7 @@ void BootWorker::finishTransfer()
 {
     stopTimer(watchdogTimerId_);
     serialState_ = Idle;
+    completed_ = true;
     report(UpgradeComplete);
 }
 
@@ -471,6 +499,11 @@ void BootWorker::failTransfer(const char *key)
     stopPacing();
     serialState_ = Idle;
     error(key);
+}
+
+bool BootWorker::awaitsLoader() const
+{
+    return serialState_ == ReadingBoardInfo || serialState_ >= SendingHeader;
 }
 
 void BootWorker::touchLoader()
@@ -485,7 +518,7 @@ void BootWorker::writeBytes(const quint8 *data, int size)
     qCDebug(lcUpgrade) << "send len" << size;
     serialPort_->write(reinterpret_cast<const char *>(data), size);
     serialPort_->flush();
-    if (serialState_ >= SendingHeader)
+    if (awaitsLoader())
         touchLoader();
 }
 
@@ -526,7 +559,9 @@ void BootWorker::timerEvent(QTimerEvent *event)
     } else if (id == blockTimerId_) {
         pacingStep();
     } else if (id == watchdogTimerId_) {
-        if (serialState_ >= SendingHeader && clock_() - lastLoaderActivity_ >= loaderSilenceMs_)
+        if (!awaitsLoader())
+            stopTimer(watchdogTimerId_);  // identified, or done: nothing to watch until the transfer
+        else if (clock_() - lastLoaderActivity_ >= loaderSilenceMs_)
             failTransfer(boot::kErrorLoaderSilent);
     }
 }

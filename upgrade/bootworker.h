@@ -34,8 +34,9 @@ public:
 
     // A request the server does not answer ends like a network error after this.
     static constexpr int kNetworkTimeoutMs = 30000;
-    // A loader that says nothing for this long in the middle of a transfer (a
-    // block takes about 180 ms on the line) is reported as silent.
+    // A loader that says nothing for this long while it is being identified or
+    // in the middle of a transfer (a block takes about 180 ms on the line) is
+    // reported as silent.
     static constexpr int kLoaderSilenceMs = 5000;
     static constexpr int kWatchdogMs = 100;
 
@@ -108,6 +109,7 @@ private:
     void error(const char *key);
     int startOneShot(int ms);
     void stopTimer(int &id);
+    bool awaitsLoader() const;  // identifying, or in a transfer: the loader must answer
     void touchLoader();
 
     QString family_;
@@ -148,5 +150,11 @@ private:
     int loaderSilenceMs_ = kLoaderSilenceMs;
     bool immediateFirstChunk_ = true;
     bool downloadTooLarge_ = false;
+    // The device went away since the port was opened: nothing more is asked
+    // of the server, and no transfer starts.
+    bool deviceLost_ = false;
+    // The transfer completed: the user now powers the device off or unplugs
+    // it, which is no failure.
+    bool completed_ = false;
     bool pauses_ = true;
 };

@@ -354,6 +354,12 @@ All rights reserved.</source>
         <source>The device was disconnected: the profile upgrade stopped. Upgrade the profiles again once it is back.</source>
         <translation>设备已断开连接，参数配置升级已停止。请在设备重新连接后再次升级。</translation>
     </message>
+    <message numerus="yes">
+        <source>The profile upgrade is incomplete: %n profile(s) could not be written to the device. The others were written and saved.</source>
+        <translation>
+            <numerusform>参数配置升级未完成：有 %n 个配置文件未能写入设备。其余配置文件已写入并保存。</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -581,6 +587,14 @@ All rights reserved.</source>
     <message>
         <source>The device was disconnected. Plug it in again in its boot loader, start KIVO Assistant again and repeat the upgrade.</source>
         <translation>设备已断开连接。请让设备重新进入升级模式并连接电脑，重新启动 KIVO Assistant 后再次升级。</translation>
+    </message>
+    <message>
+        <source>Cannot Open Port</source>
+        <translation>无法打开端口</translation>
+    </message>
+    <message>
+        <source>The device&apos;s port could not be opened. Close any other program that uses it, plug the device in again in its boot loader and start KIVO Assistant again.</source>
+        <translation>无法打开设备的端口。请关闭正在使用该端口的其他程序，让设备重新进入升级模式并连接电脑，然后重新启动 KIVO Assistant。</translation>
     </message>
 </context>
 <context>

@@ -10,6 +10,7 @@
 #include "devicesim.h"
 #include "firmwareimage.h"
 #include "modalanswer.h"
+#include "ptypair.h"
 #include "updateconfig.h"
 #include "updateserver.h"
 
@@ -21,6 +22,8 @@
 #include <QTest>
 #include <QTranslator>
 
+// The windows below talk to a loader that opens but says nothing (within the
+// few seconds a test takes): the status line and the boxes are driven by hand.
 namespace {
 const QString kNoPort = QStringLiteral("/dev/no-such-port-kivo");
 
@@ -44,13 +47,15 @@ private slots:
     void warningBoxes_data();
     void warningBoxes();
     void closeQuestionCancel();
+    void portThatDoesNotOpenIsReported();
     void everyBoxIsTranslated();
     void wholeUpgradeClickedOnce();
 };
 
 void TestBootWindow::initialState()
 {
-    BootWindow w(kNoPort, QStringLiteral("KIVO"), 1);
+    const PtyPair silent;
+    BootWindow w(silent.slavePath(), QStringLiteral("KIVO"), 1);
     QCOMPARE(w.findChild<QLabel *>(QStringLiteral("label_text"))->text(), QStringLiteral("Connecting server..."));
     QVERIFY(!w.findChild<QPushButton *>(QStringLiteral("pushButton_upgrade"))->isEnabled());
     QCOMPARE(w.findChild<QLabel *>(QStringLiteral("label_current_firmware"))->text(), QStringLiteral("- - -"));
@@ -90,7 +95,8 @@ void TestBootWindow::statusLine()
     QFETCH(int, progress);
     QFETCH(bool, upgradeEnabled);
     ModalAnswerer answerer;
-    BootWindow w(kNoPort, QStringLiteral("KIVO"), 1);
+    const PtyPair silent;
+    BootWindow w(silent.slavePath(), QStringLiteral("KIVO"), 1);
     w.show();
     for (int i = 0; i < cmds.size(); ++i)
         w.bootWorker2WinSlot(BootWork2WinCmd(cmds[i]), texts[i]);
@@ -103,7 +109,8 @@ void TestBootWindow::statusLine()
 
 void TestBootWindow::moduleLines()
 {
-    BootWindow w(kNoPort, QStringLiteral("KIVO"), 1);
+    const PtyPair silent;
+    BootWindow w(silent.slavePath(), QStringLiteral("KIVO"), 1);
     w.show();
     w.board_info_show(QStringLiteral("KIVO_Zen"), 0, 0x13);
     w.release_note_show(QStringLiteral("Fixes."));
@@ -120,7 +127,8 @@ void TestBootWindow::moduleLines()
 
 void TestBootWindow::dovadCaption()
 {
-    BootWindow w(kNoPort, QStringLiteral("Dovad"), 0);
+    const PtyPair silent;
+    BootWindow w(silent.slavePath(), QStringLiteral("Dovad"), 0);
     w.board_info_show(QStringLiteral("Thumb_Orb"), 1002003, 0x13);
     w.release_note_show(QStringLiteral("Only the note."));
     QCOMPARE(w.findChild<QLabel *>(QStringLiteral("label_kivo"))->text(), QStringLiteral("Dovad"));
@@ -141,7 +149,8 @@ void TestBootWindow::versionText()
 {
     QFETCH(quint32, version);
     QFETCH(QString, text);
-    BootWindow w(kNoPort, QStringLiteral("KIVO_Old"), 1);
+    const PtyPair silent;
+    BootWindow w(silent.slavePath(), QStringLiteral("KIVO_Old"), 1);
     w.board_info_show(QStringLiteral("KIVO_Fern2"), version, 0x01);
     QCOMPARE(w.findChild<QLabel *>(QStringLiteral("label_current_firmware"))->text(), text);
     w.newest_version_show(QStringLiteral("1.3.0 beta"));
@@ -168,6 +177,12 @@ void TestBootWindow::warningBoxes_data()
                              << "The firmware image is damaged. Nothing was sent to the device.";
     QTest::newRow("silent") << "Error_LoaderSilent" << "Device Not Responding"
                             << "The device stopped answering during the upgrade. Power it off and on, then try again.";
+    QTest::newRow("unplugged") << "Error_DeviceDisconnected" << "Device Disconnected"
+                               << "The device was disconnected. Plug it in again in its boot loader, start KIVO "
+                                  "Assistant again and repeat the upgrade.";
+    QTest::newRow("port") << "Error_CannotOpenPort" << "Cannot Open Port"
+                          << "The device's port could not be opened. Close any other program that uses it, plug the "
+                             "device in again in its boot loader and start KIVO Assistant again.";
 }
 
 void TestBootWindow::warningBoxes()
@@ -175,7 +190,8 @@ void TestBootWindow::warningBoxes()
     QFETCH(QString, key);
     QFETCH(QString, title);
     QFETCH(QString, text);
-    BootWindow w(kNoPort, QStringLiteral("KIVO"), 1);
+    const PtyPair silent;
+    BootWindow w(silent.slavePath(), QStringLiteral("KIVO"), 1);
     w.show();
     w.bootWorker2WinSlot(LoadProgress, QStringLiteral("40"));
     ModalAnswerer answerer;
@@ -190,7 +206,8 @@ void TestBootWindow::warningBoxes()
 
 void TestBootWindow::closeQuestionCancel()
 {
-    BootWindow w(kNoPort, QStringLiteral("KIVO"), 1);
+    const PtyPair silent;
+    BootWindow w(silent.slavePath(), QStringLiteral("KIVO"), 1);
     w.show();
     w.bootWorker2WinSlot(UpgradeProgress, QStringLiteral("0"));
     w.bootWorker2WinSlot(UpgradeProgress, QStringLiteral("33"));
@@ -210,6 +227,19 @@ void TestBootWindow::closeQuestionCancel()
     QVERIFY(w.isVisible());
 }
 
+// The device gone between the scan and the window: a box says so at once,
+// not a window waiting for ever on "Connecting server...".
+void TestBootWindow::portThatDoesNotOpenIsReported()
+{
+    ModalAnswerer answerer;
+    BootWindow w(kNoPort, QStringLiteral("KIVO"), 1);
+    w.show();
+    QTRY_COMPARE(answerer.seen.size(), 1);
+    QCOMPARE(answerer.seen[0].title, QStringLiteral("Cannot Open Port"));
+    QCOMPARE(w.findChild<QLabel *>(QStringLiteral("label_text"))->text(), QStringLiteral("ERROR"));
+    QVERIFY(!w.findChild<QPushButton *>(QStringLiteral("pushButton_upgrade"))->isEnabled());
+}
+
 void TestBootWindow::everyBoxIsTranslated()
 {
     QTranslator zh;
@@ -221,7 +251,7 @@ void TestBootWindow::everyBoxIsTranslated()
     for (const char *key : {"Error_WrongKivoType", "Error_CannotGetVersion", "Error_CannotGetRelease",
                             "Error_CannotGetMd5", "Error_NoSuchFirmware", "Error_Md5CheckFail",
                             "Error_CannotGetFirmware", "Error_ImageTooLarge", "Error_ImageDamaged",
-                            "Error_LoaderSilent"}) {
+                            "Error_LoaderSilent", "Error_DeviceDisconnected", "Error_CannotOpenPort"}) {
         const boot::ErrorMessage *m = boot::errorMessage(QString::fromLatin1(key));
         QVERIFY(m);
         texts << QString::fromLatin1(m->title) << QString::fromLatin1(m->text);

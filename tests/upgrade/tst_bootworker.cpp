@@ -105,6 +105,7 @@ private slots:
     void silentLoaderExactClock();
     void handPlayedLoader();
     void portThatDoesNotOpen();
+    void loaderSilentAtIdentification();
     void unpluggedDevice_data();
     void unpluggedDevice();
     void reopenStartsANewIdentification();
@@ -404,7 +405,7 @@ void TestBootWorker::silentLoaderExactClock()
     WorkerRig rig(QStringLiteral("KIVO"), bench.server.baseUrl(), [&](BootWorker *w) { w->setClock(clock.fn()); });
     rig.open(bench.device->portPath());
     QTRY_VERIFY(rig.rec.has(ServerConnected));
-    // Identification waits for ever, whatever the clock says.
+    // Once identified, the worker waits for the user, whatever the clock says.
     clock.now += 60000;
     rig.startUpgrade();
     QTRY_VERIFY(bench.loader()->blocksAccepted() == 1);
@@ -465,45 +466,111 @@ void TestBootWorker::handPlayedLoader()
     QCOMPARE(rig.worker->serialState(), int(BootWorker::Idle));
 }
 
-// A device unplugged during identification or during the transfer ends the
-// run at once with its own error, not after the silence watchdog and never
-// with a window waiting for ever.
+// A device unplugged at any stage before the upgrade completed ends the run
+// at once with its own error, not after the silence watchdog and never with a
+// window waiting for ever; what the worker was asking the server for that
+// device goes no further. Unplugged once the upgrade completed (the user is
+// told to power it off) it is no failure.
 void TestBootWorker::unpluggedDevice_data()
 {
-    QTest::addColumn<bool>("duringTransfer");
-    QTest::newRow("while identified, before the upgrade") << false;
-    QTest::newRow("during the transfer") << true;
+    QTest::addColumn<QString>("stage");
+    QTest::newRow("while identified, before the upgrade") << "identified";
+    QTest::newRow("while asking the server for the release note") << "release note";
+    QTest::newRow("during the download") << "download";
+    QTest::newRow("during the transfer") << "transfer";
+    QTest::newRow("after the upgrade completed") << "completed";
 }
 
 void TestBootWorker::unpluggedDevice()
 {
-    QFETCH(bool, duringTransfer);
+    QFETCH(QString, stage);
     sim::SimConfig cfg;
-    cfg.loaderSilentAfter = duringTransfer ? 2 : 0;  // the transfer stalls there, the port stays open
+    if (stage == QLatin1String("transfer"))
+        cfg.loaderSilentAfter = 2;  // the transfer stalls there, the port stays open
     Bench bench(QStringLiteral("KIVO"), QStringLiteral("KIVO_Fern2"), cfg);
     QVERIFY(bench.ok);
-    WorkerRig rig(QStringLiteral("KIVO"), bench.server.baseUrl());
+    if (stage == QLatin1String("release note"))
+        bench.server.setFault(UpdateServer::Fault::Stall, QStringLiteral("get_release_note"));
+    if (stage == QLatin1String("download"))
+        bench.server.setFault(UpdateServer::Fault::Stall, QStringLiteral("download_firmware"));
+    // A stalled request would end in its own error after a second: the
+    // unplug must have ended it before.
+    WorkerRig rig(QStringLiteral("KIVO"), bench.server.baseUrl(), [](BootWorker *w) { w->setNetworkTimeoutMs(1000); });
     rig.open(bench.device->portPath());
-    QTRY_VERIFY(rig.rec.has(ServerConnected));
-    if (duringTransfer) {
+    if (stage == QLatin1String("release note")) {
+        QTRY_VERIFY(!rig.rec.newest.isEmpty());
+        QTest::qWait(100);  // the note is asked for 2 ms later and never answered
+    } else {
+        QTRY_VERIFY(rig.rec.has(ServerConnected));
+    }
+    if (stage == QLatin1String("download")) {
+        rig.startUpgrade();
+        QTest::qWait(300);  // the digest came; the download hangs
+        QVERIFY(!rig.rec.has(UpgradeError));
+    } else if (stage == QLatin1String("transfer")) {
         rig.startUpgrade();
         QTRY_VERIFY_WITH_TIMEOUT(rig.rec.texts(UpgradeProgress).contains(QStringLiteral("40")), 10000);
+    } else if (stage == QLatin1String("completed")) {
+        rig.startUpgrade();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.rec.has(UpgradeComplete), 20000);
     }
+    const int reportsBefore = rig.rec.reports.size();
     QElapsedTimer clock;
     clock.start();
     bench.device.reset();  // unplugged
+    if (stage == QLatin1String("completed")) {
+        QTest::qWait(1000);
+        QCOMPARE(rig.rec.reports.size(), reportsBefore);
+        QVERIFY(!rig.rec.has(UpgradeError));
+        return;
+    }
     QTRY_VERIFY_WITH_TIMEOUT(rig.rec.has(UpgradeError), 3000);
     QVERIFY2(clock.elapsed() < BootWorker::kLoaderSilenceMs / 2, "noticed at once, not by the silence watchdog");
+    // Nothing follows: no progress, no second error, no server answer that
+    // would offer an upgrade of a device that is gone.
+    QTest::qWait(2500);
     QCOMPARE(rig.rec.texts(UpgradeError), QStringList{QStringLiteral("Error_DeviceDisconnected")});
+    QCOMPARE(rig.rec.reports.size(), reportsBefore + 1);
     QVERIFY(!rig.rec.has(UpgradeComplete));
+    if (stage != QLatin1String("release note") && stage != QLatin1String("identified"))
+        return;
+    // Asked to upgrade anyway, the worker says the device is gone.
+    rig.startUpgrade();
+    QTRY_COMPARE(rig.rec.texts(UpgradeError).size(), 2);
+    QCOMPARE(rig.rec.texts(UpgradeError).last(), QStringLiteral("Error_DeviceDisconnected"));
+    QVERIFY(!rig.rec.has(LoadProgress));
 }
 
+// A port that does not open, and a loader that opens but never answers the
+// board-information query, end in an error, not in a wait for ever.
 void TestBootWorker::portThatDoesNotOpen()
 {
     WorkerRig rig(QStringLiteral("KIVO"), QStringLiteral("http://127.0.0.1:9/"));
     rig.open(QStringLiteral("/dev/no-such-port-kivo"));
+    QTRY_VERIFY(rig.rec.has(UpgradeError));
+    QCOMPARE(rig.rec.texts(UpgradeError), QStringList{QStringLiteral("Error_CannotOpenPort")});
+    QCOMPARE(rig.worker->serialState(), int(BootWorker::Idle));
+}
+
+void TestBootWorker::loaderSilentAtIdentification()
+{
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    SharedClock clock;
+    WorkerRig rig(QStringLiteral("KIVO"), QStringLiteral("http://127.0.0.1:9/"),
+                  [&](BootWorker *w) { w->setClock(clock.fn()); });
+    rig.open(pty.slavePath());
+    QCOMPARE(pty.readExactly(1), QByteArray(1, '\x06'));
+    // Each byte of the record counts as an answer: half a record, then silence.
+    clock.now += BootWorker::kLoaderSilenceMs - 10;
+    pty.write(QByteArray(1, '\0') + record100(0x12, 1).left(40));
     QTest::qWait(200);
-    QVERIFY(rig.rec.reports.isEmpty());
+    clock.now += BootWorker::kLoaderSilenceMs - 1;
+    QTest::qWait(4 * BootWorker::kWatchdogMs);
+    QVERIFY(!rig.rec.has(UpgradeError));
+    clock.now += 1;
+    QTRY_VERIFY_WITH_TIMEOUT(rig.rec.has(UpgradeError), 2000);
+    QCOMPARE(rig.rec.texts(UpgradeError), QStringList{QStringLiteral("Error_LoaderSilent")});
     QCOMPARE(rig.worker->serialState(), int(BootWorker::Idle));
 }
 
