@@ -143,8 +143,13 @@ void BootWorker::deviceGone()
 
 void BootWorker::closePort()
 {
-    if (serialPort_ && serialPort_->isOpen())
+    if (serialPort_ && serialPort_->isOpen()) {
+        // Nothing more is written, and a loader that can no longer answer is
+        // not reported as silent.
+        stopPacing();
+        stopTimer(watchdogTimerId_);
         serialPort_->close();
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -572,6 +572,15 @@ void TestBootWorker::loaderSilentAtIdentification()
     QTRY_VERIFY_WITH_TIMEOUT(rig.rec.has(UpgradeError), 2000);
     QCOMPARE(rig.rec.texts(UpgradeError), QStringList{QStringLiteral("Error_LoaderSilent")});
     QCOMPARE(rig.worker->serialState(), int(BootWorker::Idle));
+
+    // A port closed on command while the loader is asked is not watched.
+    rig.open(pty.slavePath());
+    QCOMPARE(pty.readExactly(1), QByteArray(1, '\x06'));
+    emit rig.command(ClosePort, QString());
+    QTest::qWait(100);
+    clock.now += 10 * BootWorker::kLoaderSilenceMs;
+    QTest::qWait(4 * BootWorker::kWatchdogMs);
+    QCOMPARE(rig.rec.texts(UpgradeError).size(), 1);
 }
 
 void TestBootWorker::reopenStartsANewIdentification()
