@@ -132,6 +132,17 @@ void PtyPort::readWatch()
         const ssize_t n = ::read(watchFd_, buf, sizeof buf);
         if (n <= 0)
             return;
+        // Whether a new session opens later in this batch: its bytes may be
+        // waiting already, and belong after the reset.
+        const auto opensAfter = [&](ssize_t from) {
+            for (ssize_t o = from; o + ssize_t(sizeof(inotify_event)) <= n;) {
+                const auto *e = reinterpret_cast<const inotify_event *>(buf + o);
+                if (e->mask & IN_OPEN)
+                    return true;
+                o += ssize_t(sizeof(inotify_event)) + e->len;
+            }
+            return false;
+        };
         for (ssize_t off = 0; off + ssize_t(sizeof(inotify_event)) <= n;) {
             const auto *ev = reinterpret_cast<const inotify_event *>(buf + off);
             off += ssize_t(sizeof(inotify_event)) + ev->len;
@@ -146,6 +157,11 @@ void PtyPort::readWatch()
                 emit peerOpened();
             }
             if (ev->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) {
+                // What the last opener wrote before it closed (a program
+                // that exits right after its last bytes) is its session's:
+                // it is taken before the line is reset.
+                if (peers_ == 1 && !opensAfter(off))
+                    readAvailable();
                 peers_ = qMax(0, peers_ - 1);
                 if (peers_ == 0) {
                     resetLine();
@@ -175,6 +191,13 @@ void PtyPort::readMaster()
 {
     // Opens and closes that happened before these bytes arrived come first.
     readWatch();
+    readAvailable();
+}
+
+void PtyPort::readAvailable()
+{
+    if (masterFd_ < 0)
+        return;
     char buf[4096];
     for (;;) {
         const ssize_t n = ::read(masterFd_, buf, sizeof buf);

@@ -65,6 +65,7 @@ private:
 
     void readMaster();
     void readWatch();
+    void readAvailable();  // every byte the master has now, without looking at opens and closes
     void pump();
     void schedulePump();
     bool writeNow(const char *data, int size, int *written);

@@ -16,6 +16,10 @@
 
 #include "devicesim.h"
 #include "linkframe.h"
+#include "ptyport.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using sim::DeviceSim;
 using sim::Personality;
@@ -197,6 +201,7 @@ private slots:
     void survivesCloseAndReopen();
     void noiseAndBrokenFramesDoNotStopIt();
     void lineRatePacesOutput();
+    void lastBytesBeforeACloseBelongToTheSession();
 
     void program_data();
     void program();
@@ -753,6 +758,26 @@ void TestDeviceSim::noiseAndBrokenFramesDoNotStopIt()
     b.host->probe();
     QCOMPARE(b.host->waitFrame(kAns, 0x00).payload, bytes({0x12}));
     QVERIFY(b.device.rawReceived().startsWith(noise));
+}
+
+// A program that writes its last bytes and closes the port at once (a
+// firmware upgrade that exits on completion): the bytes are delivered before
+// the close resets the line, so the device still sees them.
+void TestDeviceSim::lastBytesBeforeACloseBelongToTheSession()
+{
+    sim::PtyPort port;
+    QVERIFY(port.open());
+    QStringList events;
+    connect(&port, &sim::PtyPort::peerOpened, this, [&] { events << QStringLiteral("opened"); });
+    connect(&port, &sim::PtyPort::bytesReceived, this,
+            [&](const QByteArray &b) { events << QString::fromLatin1(b); });
+    connect(&port, &sim::PtyPort::peerClosed, this, [&] { events << QStringLiteral("closed"); });
+    const int fd = ::open(QFile::encodeName(port.slavePath()).constData(), O_RDWR | O_NOCTTY);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, "ABCD", 4), ssize_t(4));
+    ::close(fd);
+    QTRY_VERIFY(events.contains(QStringLiteral("closed")));
+    QCOMPARE(events.join(QLatin1Char(' ')), QStringLiteral("opened ABCD closed"));
 }
 
 void TestDeviceSim::lineRatePacesOutput()
