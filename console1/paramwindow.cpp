@@ -264,14 +264,8 @@ void ParamWindow::timerEvent(QTimerEvent *event)
 void ParamWindow::openPort()
 {
     worker_->setLinkPort(portName_);
-    // Design choice: a port that does not open (the device unplugged in the
-    // second before, another program took it) is shown and handled as a
-    // device that went away: the console says so and opens it once it can.
-    if (!worker_->serialPort()->open(QIODevice::ReadWrite)) {
-        linkWatch_->openFailed();
-        return;
-    }
-    sendOpeningRequests();
+    if (linkWatch_->open())
+        sendOpeningRequests();  // else the console shows the device as away until the port opens
 }
 
 void ParamWindow::sendOpeningRequests()
@@ -294,7 +288,6 @@ void ParamWindow::linkLost()
                                       && (request.second == ConsoleOpened || request.second == ConsoleClosing));
         unconfirmed += housekeeping ? 0 : 1;
     }
-    worker_->resetLink();
     worker_->setLinkDown(true);
     polling_ = false;
     if (pollTimer_) {
@@ -312,7 +305,6 @@ void ParamWindow::linkRestored()
     ui->groupBox_camera_lens->setEnabled(true);
     ui->label_link_state->setText(LinkWatch::restoredText());
     reconnecting_ = true;
-    worker_->resetLink();
     worker_->setLinkDown(false);
     sendOpeningRequests();
 }

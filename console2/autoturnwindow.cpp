@@ -305,13 +305,8 @@ void AutoturnWindow::openPort()
     timer->setInterval(kPollMs);
     connect(timer, &QTimer::timeout, this, &AutoturnWindow::pollLink);
     pollClock_ = timer;
-    // Design choice: a port that does not open (the device unplugged in the
-    // second before, another program took it) is shown and handled as a
-    // device that went away: the console says so and opens it once it can.
-    if (!worker_->serialPort()->open(QIODevice::ReadWrite)) {
-        linkWatch_->openFailed();
-        return;
-    }
+    if (!linkWatch_->open())
+        return;  // the console shows the device as away until the port opens
     sendOpeningRequests();
     timer->start();
 }
@@ -336,7 +331,6 @@ void AutoturnWindow::linkLost()
         unconfirmed -= (sub == MonitorSwitch || sub == ConsoleAttached) ? 1 : 0;
     }
     deferred_.clear();
-    worker_->resetLink();
     worker_->setLinkDown(true);
     if (auto *timer = qobject_cast<QTimer *>(pollClock_))
         timer->stop();
@@ -352,8 +346,6 @@ void AutoturnWindow::linkRestored()
     ui->label_link_state->setText(LinkWatch::restoredText());
     reconnecting_ = true;
     blockRetries_ = 0;
-    deferred_.clear();
-    worker_->resetLink();
     worker_->setLinkDown(false);
     sendOpeningRequests();
     if (auto *timer = qobject_cast<QTimer *>(pollClock_))

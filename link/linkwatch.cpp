@@ -81,11 +81,13 @@ void LinkWatch::loseLink()
     emit lost(reason);
 }
 
-void LinkWatch::openFailed()
+bool LinkWatch::open()
 {
-    if (lost_ || port_->isOpen())
-        return;
-    loseLink();
+    if (port_->isOpen() || port_->open(QIODevice::ReadWrite))
+        return true;
+    if (!lost_)
+        loseLink();
+    return false;
 }
 
 void LinkWatch::retry()

@@ -33,10 +33,11 @@ public:
     // when the device is back by the time it looks.
     int lossCount() const { return losses_; }
 
-    // The owner could not open the port in the first place (unplugged in the
-    // moment before, or held by another program): the same as a device that
-    // went away: lost() now, and the port is tried again until it opens.
-    void openFailed();
+    // Opens the port for the owner's first conversation. Design choice: a port
+    // that does not open (the device unplugged in the moment before, or held
+    // by another program) is handled as a device that went away: lost() now
+    // (false is returned), and the port is tried again until it opens.
+    bool open();
 
     // What a window says meanwhile: the device is gone (and how many changes
     // it had not confirmed), and the device is back.

@@ -42,8 +42,13 @@ public:
     // While the device is away the worker takes no requests and no answers:
     // whatever a window asks meanwhile (a box the user confirms after the
     // unplug, an edit) would otherwise go out to the device when it comes
-    // back, long after the user stopped expecting it.
-    void setLinkDown(bool down) { linkDown_ = down; }
+    // back, long after the user stopped expecting it. Going down or up ends
+    // a conversation, so both forget it (resetLink).
+    void setLinkDown(bool down)
+    {
+        resetLink();
+        linkDown_ = down;
+    }
     bool isLinkDown() const { return linkDown_; }
 
     void setClock(kivo::LinkClock clock) { clock_ = std::move(clock); }

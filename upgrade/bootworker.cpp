@@ -101,7 +101,6 @@ void BootWorker::openPort(const QString &name)
     serialPort_->setParity(QSerialPort::NoParity);
     serialPort_->setStopBits(QSerialPort::OneStop);
     serialPort_->setFlowControl(QSerialPort::NoFlowControl);
-    deviceLost_ = false;
     completed_ = false;
     // Design choice: a port that does not open is reported, so the window
     // (and the headless run) does not wait for ever.
@@ -130,7 +129,6 @@ void BootWorker::deviceGone()
     // The watch has closed the port. Whatever the worker was doing with the
     // device ends with a clear error, during identification as during the
     // transfer, and so does what it was asking the server for that device.
-    deviceLost_ = true;
     stopTimer(releaseNoteTimerId_);
     stopTimer(downloadTimerId_);
     stopTimer(transferStartTimerId_);
@@ -181,8 +179,8 @@ void BootWorker::requestMd5()
 {
     if (boot::recordSize(family_) == 0)
         return;
-    if (deviceLost_) {
-        error(boot::kErrorDeviceDisconnected);
+    if (!serialPort_ || !serialPort_->isOpen()) {
+        error(boot::kErrorDeviceDisconnected);  // gone since it was identified
         return;
     }
     sendRequest(QStringLiteral("get_md5"));

@@ -150,9 +150,6 @@ private:
     int loaderSilenceMs_ = kLoaderSilenceMs;
     bool immediateFirstChunk_ = true;
     bool downloadTooLarge_ = false;
-    // The device went away since the port was opened: nothing more is asked
-    // of the server, and no transfer starts.
-    bool deviceLost_ = false;
     // The transfer completed: the user now powers the device off or unplugs
     // it, which is no failure.
     bool completed_ = false;

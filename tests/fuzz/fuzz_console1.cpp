@@ -16,12 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         ParamWindow::setApplicationDir(QStringLiteral("/nonexistent"));
         return new ParamWindow(QStringLiteral("/dev/kivo-fuzz-none"), 0x12);
     }();
-    const QByteArray stream = fuzz::framesFromRecords(data, size, -1);
-    fuzz::inReads(reinterpret_cast<const uint8_t *>(stream.constData()), size_t(stream.size()),
-                  [&](const QByteArray &read) {
-                      window->worker()->receiveBytes(read);
-                      window->worker()->poll();
-                  });
-    fuzz::require(window->worker()->rxPayload().isEmpty(), "the console took every payload");
+    fuzz::feedConsole(window->worker(), fuzz::framesFromRecords(data, size, -1));
     return 0;
 }

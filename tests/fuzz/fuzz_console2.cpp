@@ -13,12 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static AutoturnWindow *window = [] {
         return new AutoturnWindow(QStringLiteral("/dev/kivo-fuzz-none"), 0x51);
     }();
-    const QByteArray stream = fuzz::framesFromRecords(data, size, AutoturnWorker::kFunc);
-    fuzz::inReads(reinterpret_cast<const uint8_t *>(stream.constData()), size_t(stream.size()),
-                  [&](const QByteArray &read) {
-                      window->worker()->receiveBytes(read);
-                      window->worker()->poll();
-                  });
-    fuzz::require(window->worker()->rxPayload().isEmpty(), "the console took every payload");
+    fuzz::feedConsole(window->worker(), fuzz::framesFromRecords(data, size, AutoturnWorker::kFunc));
     return 0;
 }

@@ -58,6 +58,19 @@ void inReads(const uint8_t *data, size_t size, F &&onRead)
 // bit 2 takes the next byte as the function code, else funcDefault, or the
 // next byte when funcDefault is negative), a code byte, a length byte and that
 // many payload bytes (fewer at the end of the input).
+// Feeds a console's worker a stream of frames in serial-port-sized reads, a
+// poll after each, and checks that the console took every payload.
+template <typename Worker>
+void feedConsole(Worker *worker, const QByteArray &stream)
+{
+    inReads(reinterpret_cast<const uint8_t *>(stream.constData()), size_t(stream.size()),
+            [&](const QByteArray &read) {
+                worker->receiveBytes(read);
+                worker->poll();
+            });
+    require(worker->rxPayload().isEmpty(), "the console took every payload");
+}
+
 inline QByteArray framesFromRecords(const uint8_t *data, size_t size, int funcDefault)
 {
     size_t at = 0;
