@@ -176,7 +176,8 @@ void TestBootWindow::warningBoxes_data()
     QTest::newRow("damaged") << "Error_ImageDamaged" << "Damaged Firmware"
                              << "The firmware image is damaged. Nothing was sent to the device.";
     QTest::newRow("silent") << "Error_LoaderSilent" << "Device Not Responding"
-                            << "The device stopped answering during the upgrade. Power it off and on, then try again.";
+                            << "The device has not answered for a minute. Power it off and on in its boot loader, "
+                               "then run the upgrade again.";
     QTest::newRow("unplugged") << "Error_DeviceDisconnected" << "Device Disconnected"
                                << "The device was disconnected. Plug it in again in its boot loader, start KIVO "
                                   "Assistant again and repeat the upgrade.";
@@ -209,8 +210,7 @@ void TestBootWindow::closeQuestionCancel()
     const PtyPair silent;
     BootWindow w(silent.slavePath(), QStringLiteral("KIVO"), 1);
     w.show();
-    w.bootWorker2WinSlot(UpgradeProgress, QStringLiteral("0"));
-    w.bootWorker2WinSlot(UpgradeProgress, QStringLiteral("33"));
+    w.bootWorker2WinSlot(LoadProgress, QStringLiteral("33"));
     ModalAnswerer answerer;
     answerer.answer(QMessageBox::Cancel);
     QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("pushButton_close")), Qt::LeftButton);
@@ -218,7 +218,7 @@ void TestBootWindow::closeQuestionCancel()
     QCOMPARE(answerer.seen[0].title, QStringLiteral("Power Off The Gimbal"));
     QCOMPARE(answerer.seen[0].text, QStringLiteral("Please power off the gimbal first."));
     QVERIFY(w.isVisible());
-    QCOMPARE(w.findChild<QLabel *>(QStringLiteral("label_text"))->text(), QStringLiteral("Upgrading..."));
+    QCOMPARE(w.findChild<QLabel *>(QStringLiteral("label_text"))->text(), QStringLiteral("Loading Firmware..."));
     QCOMPARE(w.findChild<QProgressBar *>(QStringLiteral("progressBar"))->value(), 33);
     // Closing by the system asks the same and Cancel keeps the window.
     answerer.answer(QMessageBox::Cancel);
@@ -251,7 +251,8 @@ void TestBootWindow::everyBoxIsTranslated()
     for (const char *key : {"Error_WrongKivoType", "Error_CannotGetVersion", "Error_CannotGetRelease",
                             "Error_CannotGetMd5", "Error_NoSuchFirmware", "Error_Md5CheckFail",
                             "Error_CannotGetFirmware", "Error_ImageTooLarge", "Error_ImageDamaged",
-                            "Error_LoaderSilent", "Error_DeviceDisconnected", "Error_CannotOpenPort"}) {
+                            "Error_LoaderSilent", "Error_DeviceDisconnected", "Error_CannotOpenPort",
+                            "Error_LoaderSilentWriting", "Error_LoaderOutOfStep", "Error_BlockRefused"}) {
         const boot::ErrorMessage *m = boot::errorMessage(QString::fromLatin1(key));
         QVERIFY(m);
         texts << QString::fromLatin1(m->title) << QString::fromLatin1(m->text);

@@ -11,6 +11,8 @@
 #include "ptypair.h"
 #include "updateserver.h"
 #include "upgraderig.h"
+#include "loadersession.h"
+#include "updateclient.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -158,8 +160,8 @@ void TestBootWorker::identificationOverManyReads()
     QTRY_VERIFY(rig.rec.has(ServerConnected));
     QCOMPARE(rig.rec.newest, QStringLiteral("9.9.9"));
     QCOMPARE(rig.rec.note, QStringLiteral("en note"));
-    QCOMPARE(server.requests(), (QStringList{QStringLiteral("get_newest_version?ht=") + hwType,
-                                             QStringLiteral("get_release_note?ht=") + hwType + QStringLiteral("&lan=en")}));
+    QCOMPARE(server.requests(), (QStringList{QStringLiteral("stable/get_newest_version?ht=") + hwType,
+                                             QStringLiteral("stable/get_release_note?ht=") + hwType + QStringLiteral("&lan=en")}));
     QVERIFY(!rig.rec.has(UpgradeError));
 }
 
@@ -245,8 +247,8 @@ void TestBootWorker::wholeRun()
     // The server was asked with the record as upper-case hex.
     const QString info = QString::fromLatin1(bench.record().toHex().toUpper());
     QCOMPARE(info.size(), family == QLatin1String("Dovad") ? 40 : 200);
-    QVERIFY(bench.server.requests().contains(QStringLiteral("get_md5?ht=%1&info=%2").arg(hwType, info)));
-    QVERIFY(bench.server.requests().contains(QStringLiteral("download_firmware?ht=%1&info=%2").arg(hwType, info)));
+    QVERIFY(bench.server.requests().contains(QStringLiteral("stable/get_md5?ht=%1&info=%2").arg(hwType, info)));
+    QVERIFY(bench.server.requests().contains(QStringLiteral("stable/download_firmware?ht=%1&info=%2").arg(hwType, info)));
     // Reports: loading from 0, transfer from 0 to 100, one step per block.
     const QStringList load = rig.rec.texts(LoadProgress);
     QCOMPARE(load.first(), QStringLiteral("0"));
@@ -356,7 +358,7 @@ void TestBootWorker::serverThatNeverAnswers()
         QCOMPARE(rig.rec.texts(UpgradeError), QStringList{expected});
     }
     // The default is generous.
-    QVERIFY(BootWorker::kNetworkTimeoutMs >= 20000);
+    QVERIFY(boot::UpdateClient::kTransferTimeoutMs >= 20000);
 }
 
 void TestBootWorker::damagedImageSendsNothing()
@@ -392,7 +394,8 @@ void TestBootWorker::silentLoaderRealTime()
     QCOMPARE(rig.rec.texts(UpgradeError), QStringList{QStringLiteral("Error_LoaderSilent")});
     QCOMPARE(rig.rec.texts(UpgradeProgress), (QStringList{"0", "20", "40"}));
     QVERIFY(!rig.rec.has(UpgradeComplete));
-    QVERIFY(BootWorker::kLoaderSilenceMs >= 20 * 180);  // many times a block's line time
+    // A loader erasing or committing flash is given a minute.
+    QVERIFY(boot::LoaderSession::kSilenceLimitMs >= 60000);
 }
 
 void TestBootWorker::silentLoaderExactClock()
@@ -410,7 +413,7 @@ void TestBootWorker::silentLoaderExactClock()
     rig.startUpgrade();
     QTRY_VERIFY(bench.loader()->blocksAccepted() == 1);
     QTest::qWait(300);  // the block's last chunk is out; the loader says nothing more
-    clock.now += BootWorker::kLoaderSilenceMs - 1;
+    clock.now += boot::LoaderSession::kSilenceLimitMs - 1;
     QTest::qWait(4 * BootWorker::kWatchdogMs);
     QVERIFY(!rig.rec.has(UpgradeError));
     clock.now += 1;
@@ -419,8 +422,8 @@ void TestBootWorker::silentLoaderExactClock()
 
 void TestBootWorker::handPlayedLoader()
 {
-    // Two sections of one block each; the loader asks for one block too many,
-    // then asks for a resend.
+    // Two sections of one block each; the loader asks for a resend of the
+    // first.
     const QList<sim::ImageSection> sections = {{1, 1}, {4, 1}};
     const QByteArray image = sim::makeFirmwareImage(sections, 3, QByteArray("ABCD"));
     PtyPair pty;
@@ -443,8 +446,6 @@ void TestBootWorker::handPlayedLoader()
     // Eleven writes 10 ms apart: a block takes at least about 100 ms.
     QVERIFY2(paced.elapsed() >= 90, qPrintable(QString::number(paced.elapsed())));
     QCOMPARE(first.left(2048), image.mid(1024, 2048));
-    pty.write(QByteArray(1, '\x09'));  // one block too many
-    QCOMPARE(pty.read(300), QByteArray());
     pty.write(QByteArray(1, '\x0A'));  // the block was bad
     QCOMPARE(pty.readExactly(2049, 3000), first);
     QCOMPARE(rig.rec.texts(UpgradeProgress), (QStringList{"0", "50"}));
@@ -454,8 +455,6 @@ void TestBootWorker::handPlayedLoader()
     QCOMPARE(pty.readExactly(1), QByteArray(1, '\x01'));
     pty.write(QByteArray(1, '\x09'));
     QCOMPARE(pty.readExactly(2049, 3000).left(2048), image.mid(1024 + 2048, 2048));
-    pty.write(QByteArray(1, '\x09'));  // asked for past the end of the sequence
-    QCOMPARE(pty.read(300), QByteArray());
     pty.write(QByteArray(1, '\x07'));
     QCOMPARE(pty.readExactly(1), QByteArray(1, '\x08'));
     pty.write(QByteArray(1, '\x09'));
@@ -525,7 +524,7 @@ void TestBootWorker::unpluggedDevice()
         return;
     }
     QTRY_VERIFY_WITH_TIMEOUT(rig.rec.has(UpgradeError), 3000);
-    QVERIFY2(clock.elapsed() < BootWorker::kLoaderSilenceMs / 2, "noticed at once, not by the silence watchdog");
+    QVERIFY2(clock.elapsed() < 2500, "noticed at once, not by the silence watchdog");
     // Nothing follows: no progress, no second error, no server answer that
     // would offer an upgrade of a device that is gone.
     QTest::qWait(2500);
@@ -562,10 +561,10 @@ void TestBootWorker::loaderSilentAtIdentification()
     rig.open(pty.slavePath());
     QCOMPARE(pty.readExactly(1), QByteArray(1, '\x06'));
     // Each byte of the record counts as an answer: half a record, then silence.
-    clock.now += BootWorker::kLoaderSilenceMs - 10;
+    clock.now += boot::LoaderSession::kSilenceLimitMs - 10;
     pty.write(QByteArray(1, '\0') + record100(0x12, 1).left(40));
     QTest::qWait(200);
-    clock.now += BootWorker::kLoaderSilenceMs - 1;
+    clock.now += boot::LoaderSession::kSilenceLimitMs - 1;
     QTest::qWait(4 * BootWorker::kWatchdogMs);
     QVERIFY(!rig.rec.has(UpgradeError));
     clock.now += 1;
@@ -578,7 +577,7 @@ void TestBootWorker::loaderSilentAtIdentification()
     QCOMPARE(pty.readExactly(1), QByteArray(1, '\x06'));
     emit rig.command(ClosePort, QString());
     QTest::qWait(100);
-    clock.now += 10 * BootWorker::kLoaderSilenceMs;
+    clock.now += 10 * boot::LoaderSession::kSilenceLimitMs;
     QTest::qWait(4 * BootWorker::kWatchdogMs);
     QCOMPARE(rig.rec.texts(UpgradeError).size(), 1);
 }
@@ -639,10 +638,10 @@ void TestBootWorker::baseUrls()
     QVERIFY(!host.isEmpty());
     QCOMPARE(baseUrlOf(QStringLiteral("KIVO"), 1), QStringLiteral("http://%1:8007/").arg(host));
     QCOMPARE(baseUrlOf(QStringLiteral("KIVO"), 0), QStringLiteral("http://%1:8008/").arg(host));
-    // --update-server replaces both channels.
+    // --update-server holds both channels, each under its own path.
     boot::setUpdateServerOverride(QStringLiteral("http://127.0.0.1:5000/mirror"));
-    QCOMPARE(baseUrlOf(QStringLiteral("Dovad"), 1), QStringLiteral("http://127.0.0.1:5000/mirror/"));
-    QCOMPARE(baseUrlOf(QStringLiteral("Dovad"), 0), QStringLiteral("http://127.0.0.1:5000/mirror/"));
+    QCOMPARE(baseUrlOf(QStringLiteral("Dovad"), 1), QStringLiteral("http://127.0.0.1:5000/mirror/stable/"));
+    QCOMPARE(baseUrlOf(QStringLiteral("Dovad"), 0), QStringLiteral("http://127.0.0.1:5000/mirror/development/"));
     boot::setUpdateServerOverride(QString());
     QCOMPARE(baseUrlOf(QStringLiteral("KIVO"), 0), QStringLiteral("http://%1:8008/").arg(host));
 }

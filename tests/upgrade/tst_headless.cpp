@@ -78,7 +78,7 @@ void TestHeadless::upgradesEndToEnd()
     QVERIFY(!r.out.contains(QStringLiteral("Module")));  // the hand controller has no module list
     QCOMPARE(lines.filter(QStringLiteral("Upgrading: ")),
              (QStringList{"Upgrading: 0 %", "Upgrading: 33 %", "Upgrading: 66 %", "Upgrading: 100 %"}));
-    QCOMPARE(lines.last(), QStringLiteral("Firmware upgrade complete."));
+    QCOMPARE(lines.mid(lines.size() - 2), (QStringList{"Firmware upgrade complete.", "Installed version: 3.1.0"}));
     auto *loader = static_cast<sim::BootLoader *>(device.personality());
     QVERIFY(loader->complete());
     QCOMPARE(loader->received(), sim::loaderStream(sections, image));
