@@ -159,7 +159,7 @@ void UpdateServer::onConnection()
     while (QTcpSocket *socket = server_->nextPendingConnection()) {
         ++connections_;
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadable(socket); });
-        connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             --connections_;
             stalled_.removeAll(socket);
             socket->deleteLater();
@@ -280,7 +280,10 @@ void UpdateServer::send(QTcpSocket *socket, int status, const QByteArray &body, 
     head += "Connection: close\r\n\r\n";
     socket->write(head);
     if (!path.isEmpty() && hasFault(Fault::StallBody, path)) {
-        socket->write(body.left(body.size() / 2));
+        // Half the body a moment later (a client reports progress at most
+        // every so often), then nothing more.
+        const QByteArray half = body.left(body.size() / 2);
+        QTimer::singleShot(300, socket, [socket, half] { socket->write(half); });
         stalled_.append(socket);
         return;
     }

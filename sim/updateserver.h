@@ -34,7 +34,7 @@ public:
         NoLength,     // send no Content-Length: the body ends when the connection closes
         HugeText,     // version and release note are 2 MiB of text
         Html,         // version and release note are HTML with a heading and a picture of a local file
-        StallBody,    // send the header and half of the body, then nothing more
+        StallBody,    // send the header, 300 ms later half of the body, then nothing more
     };
 
     struct Firmware {

@@ -34,7 +34,7 @@ int main(int argc, char *argv[])
         QStringLiteral("fault"),
         QStringLiteral("Misbehave: refuse, 404, 500, no-firmware, wrong-digest, oversize, stall, trickle "
                        "(one byte every 200 ms), no-length (no Content-Length), huge-text (2 MiB version and "
-                       "note), html (HTML version and note), stall-body (half the body, then nothing), "
+                       "note), html (HTML version and note), stall-body (half the body after 300 ms, then nothing), "
                        "optionally for one path only (e.g. 404:get_md5). May be repeated."),
         QStringLiteral("KIND[:PATH]"));
     parser.addOptions({portOpt, folderOpt, demoOpt, faultOpt});

@@ -77,7 +77,7 @@ void LoaderSession::receive(const quint8 *data, int size, qint64 now)
         return;
     if (noticeSeconds_ > 0 && state_ != Idle) {
         noticeSeconds_ = 0;
-        sink_->waiting(0, false);
+        sink_->waiting(0, noticeWriting_);
     }
     if (watching() || silentReported_)
         touch(now);
@@ -275,6 +275,7 @@ void LoaderSession::checkSilence(qint64 now)
     const int seconds = int(silent / 1000);
     if (seconds != noticeSeconds_) {
         noticeSeconds_ = seconds;
+        noticeWriting_ = writing;
         sink_->waiting(seconds, writing);
     }
 }

@@ -121,6 +121,7 @@ private:
     qint64 silenceLimitMs_ = kSilenceLimitMs;
     qint64 lastActivity_ = 0;
     int noticeSeconds_ = 0;  // the last wait reported (0: none)
+    bool noticeWriting_ = false;
 };
 
 } // namespace boot

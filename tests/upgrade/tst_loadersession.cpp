@@ -169,7 +169,7 @@ void TestLoaderSession::slowLoader()
     if (answers) {
         // The slow step ends: the transfer goes on to completion.
         answer(rig, stage, stage + 1);
-        QCOMPARE(rig.sink.waits.last(), qMakePair(0, false));
+        QCOMPARE(rig.sink.waits.last(), qMakePair(0, writing));
         answer(rig, stage + 1, kAnswers.size());
         QCOMPARE(rig.sink.completes, 1);
         QVERIFY(rig.sink.errors.isEmpty());
