@@ -48,7 +48,8 @@ int main(int argc, char *argv[])
                                   QStringLiteral("NAME"));
     parser.addOption(portOption);
     QCommandLineOption updateServerOption(QStringList{QStringLiteral("update-server")},
-                                          QStringLiteral("Use the update server at URL for both upgrade channels."),
+                                          QStringLiteral("Use the update server at URL: the Stable channel at URL/stable/, "
+                                                         "the Development channel at URL/development/."),
                                           QStringLiteral("URL"));
     parser.addOption(updateServerOption);
     parser.addOption(QCommandLineOption(QStringLiteral("upgrade"),
