@@ -95,6 +95,8 @@ void LoaderSession::handle(quint8 b, bool *stopRead, qint64 now)
         return;
     case SendingHeader: {
         qCDebug(lcUpgrade) << "Iap Start";
+        if (sendPos_ >= sendLength_)
+            return;  // cannot happen: every section number has its count after it
         // Any byte acknowledges the section number: the block count follows.
         const quint8 count = sendSequence_[size_t(sendPos_)];
         ++sendPos_;
