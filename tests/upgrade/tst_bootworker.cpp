@@ -327,8 +327,9 @@ void TestBootWorker::serverFaults_data()
     QTest::newRow("huge note") << int(F::HugeText) << "get_release_note" << false << "Error_CannotGetRelease" << false;
     QTest::newRow("huge version without a length")
         << int(F::HugeText) << "get_newest_version" << false << "Error_CannotGetVersion" << true;
-    // A byte now and then is no answer: every reply has a deadline (one
-    // second here, three for the image) besides the time-out for silence.
+    // A byte now and then is no answer: every reply has a deadline (0.4 s
+    // here, 3 s for the image; the shortest trickled reply takes 1.2 s)
+    // besides the time-out for silence.
     QTest::newRow("trickled version") << int(F::Trickle) << "get_newest_version" << false << "Error_CannotGetVersion" << false;
     QTest::newRow("trickled note") << int(F::Trickle) << "get_release_note" << false << "Error_CannotGetRelease" << false;
     QTest::newRow("trickled digest") << int(F::Trickle) << "get_md5" << true << "Error_CannotGetMd5" << false;
@@ -352,7 +353,7 @@ void TestBootWorker::serverFaults()
     if (!afterUpgrade)
         setFaults();
     WorkerRig rig(QStringLiteral("KIVO"), bench.server.baseUrl(),
-                  [](BootWorker *w) { w->setRequestDeadlinesMs(1000, 3000); });
+                  [](BootWorker *w) { w->setRequestDeadlinesMs(400, 3000); });
     rig.open(bench.device->portPath());
     if (afterUpgrade) {
         QTRY_VERIFY(rig.rec.has(ServerConnected));

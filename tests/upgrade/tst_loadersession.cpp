@@ -162,6 +162,7 @@ void TestLoaderSession::slowLoader()
     // 59.9 s of silence: the program waits, and says so from the third second.
     rig.advance(59900);
     QVERIFY2(rig.sink.errors.isEmpty(), qPrintable(rig.sink.errors.join(',')));
+    QVERIFY(!rig.sink.waits.isEmpty());
     QCOMPARE(rig.sink.waits.first(), qMakePair(3, writing));
     QCOMPARE(rig.sink.waits.last(), qMakePair(59, writing));
     QCOMPARE(rig.sink.waits.size(), 57);  // one notice a second
