@@ -71,6 +71,17 @@ struct Bench {
     bool ok = false;
 };
 
+// Identifies the bench's loader, starts the upgrade and waits until it ends,
+// completed or failed.
+bool upgradeToTheEnd(Bench &bench, WorkerRig &rig)
+{
+    rig.open(bench.device->portPath());
+    if (!QTest::qWaitFor([&] { return rig.rec.has(ServerConnected); }, 5000))
+        return false;
+    rig.startUpgrade();
+    return QTest::qWaitFor([&] { return rig.rec.has(UpgradeComplete) || rig.rec.has(UpgradeError); }, 20000);
+}
+
 QByteArray record100(quint8 type, quint32 version)
 {
     QByteArray r(100, '\0');
@@ -244,13 +255,10 @@ void TestBootWorker::wholeRun()
     Bench bench(family, hwType);
     QVERIFY(bench.ok);
     WorkerRig rig(family, bench.server.baseUrl());
-    rig.open(bench.device->portPath());
-    QTRY_VERIFY(rig.rec.has(ServerConnected));
+    QVERIFY(upgradeToTheEnd(bench, rig));
     QCOMPARE(rig.rec.hwType, hwType);
     QCOMPARE(rig.rec.version, 1002003u);
     QCOMPARE(rig.rec.newest, QStringLiteral("2.0.1"));
-    rig.startUpgrade();
-    QTRY_VERIFY_WITH_TIMEOUT(rig.rec.has(UpgradeComplete) || rig.rec.has(UpgradeError), 20000);
     QVERIFY2(!rig.rec.has(UpgradeError), qPrintable(rig.rec.texts(UpgradeError).join(',')));
     QTRY_VERIFY(bench.loader()->complete());
     // What the loader received is the image's sections and its final word.
@@ -283,10 +291,7 @@ void TestBootWorker::forcedResendIsTheSameBlock()
     Bench bench(QStringLiteral("KIVO"), QStringLiteral("KIVO_Fern2"), cfg);
     QVERIFY(bench.ok);
     WorkerRig rig(QStringLiteral("KIVO"), bench.server.baseUrl());
-    rig.open(bench.device->portPath());
-    QTRY_VERIFY(rig.rec.has(ServerConnected));
-    rig.startUpgrade();
-    QTRY_VERIFY_WITH_TIMEOUT(rig.rec.has(UpgradeComplete) || rig.rec.has(UpgradeError), 20000);
+    QVERIFY(upgradeToTheEnd(bench, rig));
     QVERIFY(!rig.rec.has(UpgradeError));
     const QList<QByteArray> attempts = bench.loader()->badBlockAttempts();
     QCOMPARE(attempts.size(), 2);
@@ -766,10 +771,7 @@ void TestBootWorker::hostileLoader()
     Bench bench(QStringLiteral("KIVO"), QStringLiteral("KIVO_Fern2"), cfg);
     QVERIFY(bench.ok);
     WorkerRig rig(QStringLiteral("KIVO"), bench.server.baseUrl());
-    rig.open(bench.device->portPath());
-    QTRY_VERIFY(rig.rec.has(ServerConnected));
-    rig.startUpgrade();
-    QTRY_VERIFY_WITH_TIMEOUT(rig.rec.has(UpgradeError) || rig.rec.has(UpgradeComplete), 20000);
+    QVERIFY(upgradeToTheEnd(bench, rig));
     QCOMPARE(rig.rec.texts(UpgradeError), QStringList{key});
     const int sent = bench.device->rawReceived().size();
     QTest::qWait(500);
@@ -816,11 +818,8 @@ void TestBootWorker::channelPicksTheFirmware()
     bench.server.setFirmware(QStringLiteral("KIVO_Fern2"), {QStringLiteral("2.1.0-dev"), QString(), QString(), devImage},
                              QStringLiteral("development"));
     WorkerRig rig(QStringLiteral("KIVO"), bench.server.baseUrl(), {}, quint8(channel));
-    rig.open(bench.device->portPath());
-    QTRY_VERIFY(rig.rec.has(ServerConnected));
+    QVERIFY(upgradeToTheEnd(bench, rig));
     QCOMPARE(rig.rec.newest, version);
-    rig.startUpgrade();
-    QTRY_VERIFY_WITH_TIMEOUT(rig.rec.has(UpgradeComplete) || rig.rec.has(UpgradeError), 20000);
     QVERIFY(!rig.rec.has(UpgradeError));
     for (const QString &request : bench.server.requests())
         QVERIFY2(request.startsWith(path), qPrintable(request));
