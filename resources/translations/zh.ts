@@ -446,8 +446,28 @@ All rights reserved.</source>
         <translation>打开时设备已被拔出</translation>
     </message>
     <message>
-        <source>cannot be opened: %1</source>
-        <translation>无法打开：%1</translation>
+        <source>not found</source>
+        <translation>找不到该端口</translation>
+    </message>
+    <message>
+        <source>cannot be opened as a serial port</source>
+        <translation>无法作为串口打开</translation>
+    </message>
+    <message>
+        <source>On Linux:</source>
+        <translation>在 Linux 上：</translation>
+    </message>
+    <message>
+        <source> - join the dialout group, or install the package&apos;s udev rule</source>
+        <translation> - 加入 dialout 组，或安装软件包中的 udev 规则</translation>
+    </message>
+    <message>
+        <source> - stop ModemManager, which may hold the port</source>
+        <translation> - 停止可能占用端口的 ModemManager</translation>
+    </message>
+    <message>
+        <source> - name the port: --port /dev/ttyUSB0</source>
+        <translation> - 指定端口：--port /dev/ttyUSB0</translation>
     </message>
 </context>
 <context>
