@@ -58,7 +58,8 @@ private slots:
         QSerialPort port;
         port.setPortName(device.name);
         LinkWatch watch(&port);
-        watch.setHangupCheck(lookAtThePort);
+        if (!lookAtThePort)
+            watch.setHangupCheck(false);
         QSignalSpy lost(&watch, SIGNAL(lost(QString)));
         QVERIFY(watch.open());
         QVERIFY(!lost.wait(300));  // nothing to notice while the device is there
@@ -102,8 +103,9 @@ private slots:
             QVERIFY(port.isOpen());
             QVERIFY(!watch.isLost());
             // The port reopened is the returned device's.
-            port.write("\x42", 1);
-            QCOMPARE(device.pty->read(1000), QByteArray("\x42", 1));
+            device.pty->write(QByteArray("\x42", 1));
+            QByteArray got;
+            QTRY_COMPARE((got += port.readAll()), QByteArray("\x42", 1));
         }
         QCOMPARE(watch.lossCount(), 2);
     }
