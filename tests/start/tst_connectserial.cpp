@@ -235,6 +235,43 @@ private slots:
         ConnectSerial::setExtraPorts({});
     }
 
+    // The scan log tells of each attempt to open a port, and of an
+    // enumeration only when its outcome changed: a scan that finds nothing
+    // on its 5 ms ticks, or a port that does not open, does not fill the log.
+    void scanLogTellsOfChangesOnly()
+    {
+        static QStringList messages;
+        messages.clear();
+        QLoggingCategory::setFilterRules(QStringLiteral("kivo.scan.debug=true"));
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context,
+                                                                    const QString &text) {
+            if (QLatin1String(context.category) == QLatin1String("kivo.scan"))
+                messages << text;
+        });
+        QTemporaryDir dir;
+        const QString typo = dir.filePath(QStringLiteral("ttyUSB9"));
+        FakeTimers timers;
+        ConnectSerial scanner(nullptr, &timers);
+        QList<PortCandidate> system{{QStringLiteral("ttyS0"), QStringLiteral("n/a")}};
+        scanner.setEnumerator([&] { return system; });
+        for (int tick = 0; tick < 20; ++tick)
+            scanner.onTimer(timers.live(ConnectSerial::kFirstScanMs));
+        const int idle = messages.size();
+        ConnectSerial::setExtraPorts({typo});
+        for (int tick = 0; tick < 20; ++tick)
+            scanner.onTimer(timers.live(ConnectSerial::kFirstScanMs) ? timers.live(ConnectSerial::kFirstScanMs)
+                                                                      : timers.live(ConnectSerial::kRescanMs));
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+        ConnectSerial::setExtraPorts({});
+
+        QCOMPARE(idle, 1);
+        QCOMPARE(messages.filter(QStringLiteral("ports are candidates")).size(), 2);  // none, then the typo
+        const QStringList attempts = messages.filter(QStringLiteral("cannot open (NotFound)"));
+        QCOMPARE(attempts.size(), 20);  // one line per attempt, 500 ms apart
+        QCOMPARE(messages.size(), 22);
+    }
+
     void noCandidateStillReportsTheList()
     {
         FakeTimers timers;
