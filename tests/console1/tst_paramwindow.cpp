@@ -347,12 +347,16 @@ private slots:
     void unplugAndReplug_data()
     {
         QTest::addColumn<bool>("pendingSave");
-        QTest::newRow("a save the device never confirmed") << true;
-        QTest::newRow("idle link, nothing written meanwhile") << false;
+        QTest::addColumn<bool>("pendingReadAll");
+        QTest::newRow("a save the device never confirmed") << true << false;
+        QTest::newRow("idle link, nothing written meanwhile") << false << false;
+        // Housekeeping is no change of the user's: not counted.
+        QTest::newRow("a read-all the device never answered") << false << true;
     }
     void unplugAndReplug()
     {
         QFETCH(bool, pendingSave);
+        QFETCH(bool, pendingReadAll);
         kivo::portScanning = false;
         QTemporaryDir dir;
         const QString port = dir.filePath(QStringLiteral("ttyKIVO"));
@@ -369,10 +373,16 @@ private slots:
         const int shown = power->value();
         QCOMPARE(state->text(), QString());
 
-        if (pendingSave)
+        if (pendingSave) {
             QTest::mouseClick(w.findChild<QPushButton *>("pushButton_save_param_2_eeprom"), Qt::LeftButton);
-        else
+        } else if (pendingReadAll) {
+            QTest::qWait(600);
+            device->setIgnoredCodes({0x61});
+            QTest::mouseClick(w.findChild<QPushButton *>("pushButton_read_all"), Qt::LeftButton);
+            QVERIFY(!w.worker()->pendingSlot(0x61).isFree());
+        } else {
             QTest::qWait(600);  // every request answered: the console stops polling
+        }
         QTest::qWait(30);
         device.reset();  // unplugged
         QTRY_VERIFY_WITH_TIMEOUT(state->text().startsWith(QLatin1String("The device was disconnected.")), 2000);

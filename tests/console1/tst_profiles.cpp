@@ -155,23 +155,28 @@ private slots:
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("folder");
         QTest::addColumn<bool>("slotReset");
-        QTest::newRow("Fern2") << 0x12 << "profile/fern2_profile" << true;
-        QTest::newRow("Zen") << 0x21 << "profile/zen_profile" << true;
-        QTest::newRow("Orb") << 0x51 << "." << false;
+        QTest::addColumn<int>("camera");  // the device's camera before the upgrade
+        QTest::newRow("Fern2") << 0x12 << "profile/fern2_profile" << true << 3;
+        QTest::newRow("Zen") << 0x21 << "profile/zen_profile" << true << 3;
+        QTest::newRow("Orb") << 0x51 << "." << false << 3;
+        // Already on camera 0: the device is not told again.
+        QTest::newRow("Zen on camera 0") << 0x21 << "profile/zen_profile" << true << 0;
     }
     void finalStepsResetCameraAndSlotThenSave()
     {
         QFETCH(int, type);
         QFETCH(QString, folder);
         QFETCH(bool, slotReset);
+        QFETCH(int, camera);
         ProfileFolder dir(folder);
         dir.add(QStringLiteral("a_1"), profile('\x01'));
         dir.add(QStringLiteral("b_2"), profile('\x02'));
         ConsoleRig rig{quint8(type)};
         QVERIFY(rig.open());
-        rig.device.setInfo(3, 5, 80, 1002003);
+        rig.device.setInfo(quint8(camera), 5, 80, 1002003);
         rig.device.sendInfoRecord();
-        QTRY_COMPARE(rig.get<QComboBox>("comboBox_camera")->currentIndex(), 3);
+        QTRY_COMPARE(int(rig.window->infoRecord().bytes[0]), camera);
+        QTRY_COMPARE(rig.get<QComboBox>("comboBox_camera")->currentIndex(), camera);
         rig.settle();
 
         QElapsedTimer clock;
@@ -190,7 +195,9 @@ private slots:
         // where the worker serves its slots in code order: 0x59 before 0x74.
         if (slotReset)
             expected << "59 00";
-        expected << "74 00" << "63 0200";
+        if (camera != 0)
+            expected << "74 00";
+        expected << "63 0200";
         QCOMPARE(wire, expected);
         QCOMPARE(at.size(), frames.size());
         QVERIFY2(at.last() - at.at(at.size() - 2) >= 190, "the final save waits 200 ms");
@@ -278,8 +285,10 @@ private slots:
             expected << "63 0100";
         expected << "76 00" << "63 0501";
         QCOMPARE(wire, expected);
-        for (const auto &s : answers.seen)
+        for (const auto &s : answers.seen) {
             QVERIFY2(s.title != QLatin1String("Success"), "an interrupted upgrade claims no success");
+            QVERIFY2(!s.text.contains(QLatin1String("disconnected")), "a close is no unplug");
+        }
     }
 
     void cancelSendsNothing()

@@ -465,6 +465,94 @@ private slots:
         QVERIFY(rig.window->worker()->rxPayload().isEmpty());
     }
 
+    // A block of a length the console cannot read still ends the read-all:
+    // it asks again, three times in a row at most, then waits for the user.
+    void unreadableBlockIsAskedForThreeTimesMore()
+    {
+        AutoturnRig rig(0x21);
+        QVERIFY(rig.open());
+        rig.device.setIgnoredCodes({0x15});  // the test answers every read-all itself
+        QByteArray odd = hexBytes("16") + rig.device.paramBlock() + 'x';
+        connect(&rig.device, &sim::DeviceSim::frameReceived, this, [&rig, odd](quint8 kind, quint8 func, QByteArray p) {
+            if (kind == 0x55 && func == 0x9A && p == hexBytes("15"))
+                QTimer::singleShot(5, &rig.device, [&rig, odd] { rig.report(odd); });
+        });
+        const int before = rig.count(hexBytes("15"));
+        QTest::mouseClick(rig.get<QPushButton>("pushButton_read_all"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.count(hexBytes("15")), before + 1 + 3, 3000);
+        runFor(800);  // long enough for a fifth ask and its resends
+        QCOMPARE(rig.count(hexBytes("15")), before + 1 + 3);
+    }
+
+    // Edits waiting for their slot belong to the device that went away:
+    // none of them reaches the device that comes back.
+    void waitingEditsAreDroppedWhenTheDeviceGoesAway()
+    {
+        QTemporaryDir dir;
+        const QString port = dir.filePath(QStringLiteral("ttyKIVO2"));
+        auto device = std::make_unique<sim::DeviceSim>(AutoturnRig::config(0x21, false, 0));
+        QVERIFY(device->start());
+        QVERIFY(device->makeLink(port));
+        AutoturnWindow w(port, 0x21);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY_WITH_TIMEOUT(QByteArray(reinterpret_cast<const char *>(w.autoturnParams().bytes),
+                                            device->paramBlock().size()) == device->paramBlock(),
+                                 5000);
+        runFor(300);
+        device->setIgnoredCodes({0x2A});  // the deadband edit stays unanswered
+        auto *deadband = w.findChild<QSpinBox *>(QStringLiteral("spinBox_deadband_pit"));
+        auto *tabs = w.findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->widget(i)->isAncestorOf(deadband))
+                tabs->setCurrentIndex(i);
+        for (const char *value : {"5", "6"}) {
+            deadband->setFocus();
+            deadband->selectAll();
+            QTest::keyClicks(deadband, QLatin1String(value));
+            QTest::keyClick(deadband, Qt::Key_Return);
+        }
+        auto *state = w.findChild<QLabel *>(QStringLiteral("label_link_state"));
+        device.reset();  // unplugged with 6 still waiting for the slot
+        QTRY_VERIFY_WITH_TIMEOUT(state->text().startsWith(QLatin1String("The device was disconnected.")), 2000);
+        QVERIFY(state->text().contains(QLatin1String("2 change(s)")));
+
+        device = std::make_unique<sim::DeviceSim>(AutoturnRig::config(0x21, false, 0));
+        QVERIFY(device->start());
+        QVERIFY(device->makeLink(port));
+        QTRY_VERIFY_WITH_TIMEOUT(w.findChild<QWidget *>(QStringLiteral("tabWidget"))->isEnabled() && state->text().isEmpty(),
+                                 5000);
+        runFor(600);
+        for (const auto &f : device->received())
+            QVERIFY2(!(f.func == 0x9A && f.payload.startsWith('\x2A')), "an edit of the device that went away was sent");
+    }
+
+    // A camera the box has no item for leaves the box as it is (a cleared
+    // box would send its -1 back), and nothing goes out.
+    void cameraTheBoxCannotShow_data()
+    {
+        QTest::addColumn<int>("camera");
+        QTest::newRow("7") << 7;
+        QTest::newRow("255") << 255;
+    }
+    void cameraTheBoxCannotShow()
+    {
+        QFETCH(int, camera);
+        AutoturnRig rig(0x21);
+        QVERIFY(rig.open());
+        auto *box = rig.get<QComboBox>("comboBox_camera");
+        QTRY_COMPARE_WITH_TIMEOUT(box->currentIndex(), 2, 2000);
+        const int sent = rig.commands().size();
+        QByteArray info = rig.device.infoRecord();
+        info[0] = char(camera);
+        rig.device.setInfoRecord(info);
+        rig.device.sendInfoRecord();
+        QTRY_COMPARE_WITH_TIMEOUT(int(rig.window->autoturnInfo().bytes[gen2::InfoBlock::Camera]), camera, 2000);
+        runFor(600);  // a repaint from the mirror included
+        QCOMPARE(box->currentIndex(), 2);
+        QCOMPARE(rig.commands().size(), sent);
+    }
+
     void closingDetachesAndStopsLiveData()
     {
         AutoturnRig rig(0x21, false, 20);
