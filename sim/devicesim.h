@@ -53,6 +53,10 @@ struct SimConfig {
     int monitorHz = 50;             // monitor stream rate while switched on
     int calibrationDelayMs = 2000;  // time until the 0x68 result after a calibration start
     QList<int> ignoredSystemSubCodes;  // first generation: 0x63 sub-codes neither answered nor carried out
+    // Requests neither answered nor carried out: first-generation function
+    // codes, second-generation 0x9A sub-codes (a firmware that does not know
+    // them, or a request the test wants left pending).
+    QList<int> ignoredCodes;
 
     // Boot loaders: the board-information record they answer 0x06 with, and
     // the transfer's observation point and faults.
@@ -97,6 +101,8 @@ public:
     ~DeviceSim() override;
 
     const SimConfig &config() const { return cfg_; }
+    // Changes which requests go unanswered from now on (see SimConfig).
+    void setIgnoredCodes(const QList<int> &codes) { cfg_.ignoredCodes = codes; }
 
     // Opens the pty pair (raw, no echo). Returns false on failure.
     bool start(QString *error = nullptr);

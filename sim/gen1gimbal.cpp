@@ -187,6 +187,8 @@ void Gen1Gimbal::handleRequest(const DeviceSim::Frame &frame)
 {
     const quint8 func = frame.func;
     const QByteArray &p = frame.payload;
+    if (device_.config().ignoredCodes.contains(func))
+        return;  // no answer, nothing done
 
     for (const Field &f : fields()) {
         if (f.code != func)

@@ -204,6 +204,8 @@ void Gen2Gimbal::handleCommand(const QByteArray &p)
 {
     const quint8 sub = quint8(p[0]);
     const quint8 arg = p.size() >= 2 ? quint8(p[1]) : 0;
+    if (device_.config().ignoredCodes.contains(sub))
+        return;  // no answer, nothing done
     if (applyEdit(sub, p)) {
         acknowledge(sub);
         return;

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPointer>
+
+#include <algorithm>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -153,23 +155,28 @@ private slots:
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("folder");
         QTest::addColumn<bool>("slotReset");
-        QTest::newRow("Fern2") << 0x12 << "profile/fern2_profile" << true;
-        QTest::newRow("Zen") << 0x21 << "profile/zen_profile" << true;
-        QTest::newRow("Orb") << 0x51 << "." << false;
+        QTest::addColumn<int>("camera");  // the device's camera before the upgrade
+        QTest::newRow("Fern2") << 0x12 << "profile/fern2_profile" << true << 3;
+        QTest::newRow("Zen") << 0x21 << "profile/zen_profile" << true << 3;
+        QTest::newRow("Orb") << 0x51 << "." << false << 3;
+        // Already on camera 0: the device is not told again.
+        QTest::newRow("Zen on camera 0") << 0x21 << "profile/zen_profile" << true << 0;
     }
     void finalStepsResetCameraAndSlotThenSave()
     {
         QFETCH(int, type);
         QFETCH(QString, folder);
         QFETCH(bool, slotReset);
+        QFETCH(int, camera);
         ProfileFolder dir(folder);
         dir.add(QStringLiteral("a_1"), profile('\x01'));
         dir.add(QStringLiteral("b_2"), profile('\x02'));
         ConsoleRig rig{quint8(type)};
         QVERIFY(rig.open());
-        rig.device.setInfo(3, 5, 80, 1002003);
+        rig.device.setInfo(quint8(camera), 5, 80, 1002003);
         rig.device.sendInfoRecord();
-        QTRY_COMPARE(rig.get<QComboBox>("comboBox_camera")->currentIndex(), 3);
+        QTRY_COMPARE(int(rig.window->infoRecord().bytes[0]), camera);
+        QTRY_COMPARE(rig.get<QComboBox>("comboBox_camera")->currentIndex(), camera);
         rig.settle();
 
         QElapsedTimer clock;
@@ -188,7 +195,9 @@ private slots:
         // where the worker serves its slots in code order: 0x59 before 0x74.
         if (slotReset)
             expected << "59 00";
-        expected << "74 00" << "63 0200";
+        if (camera != 0)
+            expected << "74 00";
+        expected << "63 0200";
         QCOMPARE(wire, expected);
         QCOMPARE(at.size(), frames.size());
         QVERIFY2(at.last() - at.at(at.size() - 2) >= 190, "the final save waits 200 ms");
@@ -200,18 +209,24 @@ private slots:
         QCOMPARE(int(rig.window->infoRecord().bytes[0]), 0);
     }
 
-    // Closing the console while an operation waits stops the operation at its
-    // next step; the window then closes as usual, with the closing requests,
-    // and nothing runs on in a deleted window.
-    void closingDuringAWaitStopsTheOperation_data()
+    // Closing the console while an operation waits asks first, saying what
+    // stopping leaves the device in; keeping going is the default. Stopped,
+    // the operation ends at its next step and the window then closes as
+    // usual, with the closing requests, and nothing runs on in a deleted
+    // window.
+    void closingDuringAWaitAsksAndStopsTheOperation_data()
     {
         QTest::addColumn<bool>("profileUpgrade");
-        QTest::newRow("restore defaults") << false;
-        QTest::newRow("profile upgrade") << true;
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("restore defaults, stopped") << false << true;
+        QTest::newRow("restore defaults, kept going") << false << false;
+        QTest::newRow("profile upgrade, stopped") << true << true;
+        QTest::newRow("profile upgrade, kept going") << true << false;
     }
-    void closingDuringAWaitStopsTheOperation()
+    void closingDuringAWaitAsksAndStopsTheOperation()
     {
         QFETCH(bool, profileUpgrade);
+        QFETCH(bool, stop);
         ProfileFolder dir;
         for (const char *name : {"a_1", "b_2", "c_3"})
             dir.add(QString::fromLatin1(name), profile('\x01'));
@@ -232,17 +247,37 @@ private slots:
         });
         rig.device.clearReceived();
         ModalAnswerer answers;
-        answers.answer(QMessageBox::Ok);
+        if (profileUpgrade)
+            answers.answer(QMessageBox::Ok);
+        answers.answer(stop ? QStringLiteral("Stop and Close") : QStringLiteral("Keep Going"));
         if (profileUpgrade)
             QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("pushButton_profile_upgrade")), Qt::LeftButton);
         else
             QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("pushButton_default")), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), 5000);
+        if (stop)
+            QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), 5000);
         QVERIFY(clicked);
         rig.settle(300);
+        const auto question = std::find_if(answers.seen.cbegin(), answers.seen.cend(),
+                                           [](const ModalAnswerer::Seen &s) { return s.title == QLatin1String("Close"); });
+        QVERIFY(question != answers.seen.cend());
+        QVERIFY(question->text.contains(profileUpgrade ? QLatin1String("0 of 3 profiles are written and saved")
+                                                       : QLatin1String("keeps the defaults")));
         QStringList wire;
         for (const auto &f : rig.device.received())
             wire << QString::number(f.func, 16) + QLatin1Char(' ') + QString::fromLatin1(f.payload.left(2).toHex());
+        if (!stop) {
+            // Nothing stopped: the whole operation reached the device and the
+            // window stays open.
+            QVERIFY(!window.isNull());
+            QVERIFY(window->isVisible());
+            QVERIFY(!wire.contains(QStringLiteral("63 0501")));
+            QCOMPARE(wire.count(QStringLiteral("63 0200")), profileUpgrade ? 4 : 0);
+            if (!profileUpgrade)
+                QVERIFY(wire.contains(QStringLiteral("61 ")));  // read back after the defaults
+            delete window.data();
+            return;
+        }
         QStringList expected;
         if (profileUpgrade)
             expected << "60 " + QString::fromLatin1(profile('\x01').left(2).toHex());
@@ -250,8 +285,10 @@ private slots:
             expected << "63 0100";
         expected << "76 00" << "63 0501";
         QCOMPARE(wire, expected);
-        for (const auto &s : answers.seen)
+        for (const auto &s : answers.seen) {
             QVERIFY2(s.title != QLatin1String("Success"), "an interrupted upgrade claims no success");
+            QVERIFY2(!s.text.contains(QLatin1String("disconnected")), "a close is no unplug");
+        }
     }
 
     void cancelSendsNothing()
