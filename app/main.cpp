@@ -54,15 +54,31 @@ int main(int argc, char *argv[])
     parser.addOption(updateServerOption);
     parser.addOption(QCommandLineOption(QStringLiteral("upgrade"),
                                         QStringLiteral("Upgrade without windows: --upgrade --port NAME "
-                                                       "--channel stable|development [--update-server URL].")));
+                                                       "--channel stable|development [--update-server URL], or "
+                                                       "--upgrade --port NAME --firmware FILE [--yes].")));
     parser.addOption(QCommandLineOption(QStringLiteral("channel"),
                                         QStringLiteral("Upgrade channel of --upgrade: stable or development."),
                                         QStringLiteral("CHANNEL")));
+    const QCommandLineOption firmwareOption(QStringLiteral("firmware"),
+                                            QStringLiteral("Firmware image FILE for --upgrade instead of the update "
+                                                           "server; checked and its MD5 shown, sent only with --yes "
+                                                           "(else exit code 4)."),
+                                            QStringLiteral("FILE"));
+    parser.addOption(firmwareOption);
+    const QCommandLineOption yesOption(QStringLiteral("yes"),
+                                       QStringLiteral("Confirm that the --firmware file is meant for the device (the "
+                                                      "program cannot check its hardware type)."));
+    parser.addOption(yesOption);
     QCommandLineOption logOption(QStringList{QStringLiteral("log")},
                                  QStringLiteral("Write a support log of the serial traffic, the port scan and the upgrade to FILE."),
                                  QStringLiteral("FILE"));
     parser.addOption(logOption);
     parser.process(app);
+    if (parser.isSet(firmwareOption) || parser.isSet(yesOption)) {
+        // In the window, "Open image..." takes a local file.
+        std::fprintf(stderr, "kivo-assistant: --firmware and --yes go with --upgrade\n");
+        return 2;
+    }
     if (parser.isSet(logOption)) {
         QString error;
         if (!kivo::startLogFile(parser.value(logOption), &error)) {

@@ -41,6 +41,8 @@ const ErrorMessage kMessages[] = {
      QT_TRANSLATE_NOOP("BootWindow", "The firmware does not fit the upgrade buffer. Nothing was sent to the device.")},
     {"Error_ImageDamaged", QT_TRANSLATE_NOOP("BootWindow", "Damaged Firmware"),
      QT_TRANSLATE_NOOP("BootWindow", "The firmware image is damaged. Nothing was sent to the device.")},
+    {"Error_CannotReadImage", QT_TRANSLATE_NOOP("BootWindow", "Cannot Read Firmware File"),
+     QT_TRANSLATE_NOOP("BootWindow", "The firmware file could not be opened or read. Nothing was sent to the device.")},
     {"Error_LoaderSilent", QT_TRANSLATE_NOOP("BootWindow", "Device Not Responding"),
      QT_TRANSLATE_NOOP("BootWindow", "The device has not answered for a minute. Power it off and on in its boot "
                                      "loader, then run the upgrade again.")},

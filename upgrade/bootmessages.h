@@ -16,7 +16,8 @@ struct ErrorMessage {
 // The row for a key, or nullptr for a key that has no box.
 const ErrorMessage *errorMessage(const QString &key);
 
-// Error keys raised by the worker itself (the image keys are in bootimage.h).
+// Error keys raised by the worker itself (the image keys are in bootimage.h and
+// localimage.h).
 extern const char *const kErrorWrongKivoType;
 extern const char *const kErrorCannotGetVersion;
 extern const char *const kErrorCannotGetRelease;

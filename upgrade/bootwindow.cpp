@@ -4,10 +4,14 @@
 #include "bootmessages.h"
 #include "bootworker.h"
 #include "loadersession.h"
+#include "localimage.h"
 #include "ui_bootwindow.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QMessageBox>
 #include <QPushButton>
@@ -39,6 +43,7 @@ BootWindow::BootWindow(const QString &port, const QString &family, quint8 channe
     connect(workerThread, SIGNAL(finished()), worker, SLOT(deleteLater()));
     connect(this, SIGNAL(bootWin2WorkerSignal(BootWin2WorkCmd,QString)), worker,
             SLOT(bootWin2WorkerSlot(BootWin2WorkCmd,QString)));
+    connect(this, &BootWindow::bootWin2WorkerImage, worker, &BootWorker::upgradeFromImage);
     connect(worker, SIGNAL(bootWorker2WinSignal(BootWork2WinCmd,QString)), this,
             SLOT(bootWorker2WinSlot(BootWork2WinCmd,QString)));
     connect(worker, SIGNAL(board_info_show(QString,quint32,quint8)), this,
@@ -69,7 +74,7 @@ void BootWindow::bootWorker2WinSlot(BootWork2WinCmd cmd, QString text)
     switch (cmd) {
     case ServerConnected:
         ui->label_text->setText(tr("Connect Success."));
-        ui->pushButton_upgrade->setEnabled(true);
+        ui->pushButton_upgrade->setEnabled(!upgradeStarted_);
         break;
     case LoadProgress:
         ui->label_text->setText(value == 100 ? tr("Load Success.") : tr("Loading Firmware..."));
@@ -87,8 +92,12 @@ void BootWindow::bootWorker2WinSlot(BootWork2WinCmd cmd, QString text)
         statusBeforeWait_.clear();
         transferring_ = false;
         ui->label_text->setText(tr("Firmware Upgrade Complete."));
-        // The device now runs what was installed: the newest version.
-        if (ui->label_latest_firmware->text() != QLatin1String("- - -"))
+        // The device now runs what was installed: the newest version, or the
+        // local file (whose version the program cannot know).
+        if (!imageFile_.isEmpty())
+            ui->label_current_firmware->setText(
+                ui->label_current_firmware->fontMetrics().elidedText(imageFile_, Qt::ElideMiddle, 160));
+        else if (ui->label_latest_firmware->text() != QLatin1String("- - -"))
             ui->label_current_firmware->setText(ui->label_latest_firmware->text());
         break;
     case UpgradeError:
@@ -97,6 +106,9 @@ void BootWindow::bootWorker2WinSlot(BootWork2WinCmd cmd, QString text)
         if (text != QLatin1String(boot::kErrorLoaderSilentWriting))
             transferring_ = false;
         ui->label_text->setText(QStringLiteral("ERROR"));
+        // A device that is gone takes no file either.
+        if (text == QLatin1String(boot::kErrorDeviceDisconnected))
+            ui->pushButton_open_image->setEnabled(false);
         showError(text);
         break;
     case WaitingForDevice:
@@ -131,6 +143,11 @@ void BootWindow::showError(const QString &key)
         return;
     shownErrors_.insert(key);
     pendingErrors_.append(key);
+    showPendingErrors();
+}
+
+void BootWindow::showPendingErrors()
+{
     if (boxOpen_)
         return;  // shown when the open box is closed, never on top of it
     boxOpen_ = true;
@@ -142,8 +159,22 @@ void BootWindow::showError(const QString &key)
     boxOpen_ = false;
 }
 
+void BootWindow::modal(const std::function<void()> &run)
+{
+    const bool outer = !boxOpen_;
+    boxOpen_ = true;
+    run();
+    if (outer) {
+        boxOpen_ = false;
+        showPendingErrors();
+    }
+}
+
 void BootWindow::board_info_show(QString hw_type, quint32 current_fw_ver, quint8 boards)
 {
+    hwType_ = hw_type;
+    // The device is known: a local file can go to it, with or without the server.
+    ui->pushButton_open_image->setEnabled(!upgradeStarted_);
     ui->label_kivo->setText(hw_type);
     ui->plainTextEdit_release_note->clear();
     if (family != QLatin1String(boot::kFamilyDovad)) {
@@ -174,8 +205,66 @@ void BootWindow::release_note_show(QString release_note)
 
 void BootWindow::on_pushButton_upgrade_clicked()
 {
+    upgradeStarted_ = true;
     ui->pushButton_upgrade->setEnabled(false);
+    ui->pushButton_open_image->setEnabled(false);
     emit bootWin2WorkerSignal(StartUpgrade, QString());
+}
+
+void BootWindow::on_pushButton_open_image_clicked()
+{
+    QString path;
+    modal([&] {
+        path = QFileDialog::getOpenFileName(this, tr("Open Firmware Image"), QString(),
+                                            tr("Firmware images (*.bin);;All files (*)"));
+    });
+    if (path.isEmpty() || upgradeStarted_)
+        return;
+    // The same checks as for a download, before anything goes to the device.
+    const boot::LocalImage image = boot::readImageFile(path);
+    if (!image.error.isEmpty()) {
+        ui->label_text->setText(tr("Firmware file refused. Nothing was sent."));
+        shownErrors_.remove(image.error);  // every file opened gets its answer
+        showError(image.error);
+        return;
+    }
+    bool confirmed = false;
+    modal([&] { confirmed = confirmImage(path, image.md5, image.body.size()); });
+    if (!confirmed || upgradeStarted_ || !ui->pushButton_open_image->isEnabled()) {
+        ui->label_text->setText(tr("Firmware file not sent."));
+        return;
+    }
+    upgradeStarted_ = true;
+    ui->pushButton_upgrade->setEnabled(false);
+    ui->pushButton_open_image->setEnabled(false);
+    imageFile_ = QFileInfo(path).fileName();
+    ui->plainTextEdit_release_note->appendPlainText(tr("Firmware file: %1").arg(path));
+    ui->plainTextEdit_release_note->appendPlainText(tr("MD5: %1").arg(QString::fromLatin1(image.md5)));
+    ui->label_current_firmware->setToolTip(tr("MD5: %1").arg(QString::fromLatin1(image.md5)));
+    ui->progressBar->setValue(0);
+    emit bootWin2WorkerImage(image.body);
+}
+
+bool BootWindow::confirmImage(const QString &path, const QByteArray &md5, int size)
+{
+    // Design choice: the program cannot tell what hardware a file was made
+    // for, so the user is told so with what identifies the file, and must
+    // choose to send it: Cancel is the default and the answer to Escape.
+    QMessageBox box(QMessageBox::Warning, tr("Upgrade From A File"),
+                    tr("KIVO Assistant cannot check that this file was made for this device (%1). Firmware made "
+                       "for another hardware type can leave the device unable to work.\n\nFile: %2\nSize: %3 "
+                       "bytes\nMD5: %4\n\nCompare the MD5 with the one given with the file and send it only if "
+                       "it is meant for %1.")
+                        .arg(hwType_, QDir::toNativeSeparators(path), QString::number(size),
+                             QString::fromLatin1(md5)),
+                    QMessageBox::NoButton, this);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton *send = box.addButton(tr("Send To Device"), QMessageBox::AcceptRole);
+    QPushButton *cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == send;
 }
 
 void BootWindow::closeButtonClicked()

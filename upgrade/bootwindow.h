@@ -31,6 +31,8 @@ public:
 
 signals:
     void bootWin2WorkerSignal(BootWin2WorkCmd cmd, QString text);
+    // A firmware image from a local file, checked and confirmed.
+    void bootWin2WorkerImage(QByteArray image);
 
 public slots:
     void bootWorker2WinSlot(BootWork2WinCmd cmd, QString text);
@@ -38,6 +40,7 @@ public slots:
     void newest_version_show(QString firmware_ver);
     void release_note_show(QString release_note);
     void on_pushButton_upgrade_clicked();
+    void on_pushButton_open_image_clicked();
 
 protected:
     void closeButtonClicked() override;
@@ -47,6 +50,10 @@ protected:
 
 private:
     void showError(const QString &key);
+    void showPendingErrors();
+    // Runs a dialog of the window's own; errors that arrive meanwhile follow it.
+    void modal(const std::function<void()> &run);
+    bool confirmImage(const QString &path, const QByteArray &md5, int size);
     void showWait(BootWork2WinCmd cmd, int seconds);
 
     Ui::BootWindow *ui;
@@ -62,4 +69,7 @@ private:
     QStringList pendingErrors_;
     QSet<QString> shownErrors_;
     QString statusBeforeWait_;  // the status line a waiting notice replaced
+    QString hwType_;            // the identified hardware type, for the local-file warning
+    bool upgradeStarted_ = false;  // Upgrade clicked or a local file sent: no second one
+    QString imageFile_;         // the local file sent, if any
 };

@@ -107,6 +107,7 @@ void BootWorker::openPort(const QString &name)
         serialPort_->close();
     // A new identification: nothing of an earlier transfer may go on writing.
     session_.stop();
+    identified_ = false;
     stopTimer(watchdogTimerId_);
     stopTimer(transferStartTimerId_);
     serialPort_->setPortName(name);
@@ -164,8 +165,31 @@ void BootWorker::startUpgrade()
     client_->requestMd5();
 }
 
+void BootWorker::upgradeFromImage(QByteArray image)
+{
+    if (boot::recordSize(family_) == 0 || !readyForImage())
+        return;
+    if (!serialPort_ || !serialPort_->isOpen()) {
+        error(boot::kErrorDeviceDisconnected);  // gone since it was identified
+        return;
+    }
+    // Whatever the server was still asked for this device ends without a word:
+    // the image is here.
+    client_->abort();
+    firmwareVerified(image);
+}
+
+bool BootWorker::readyForImage() const
+{
+    // One transfer at a time, and only to an identified device: an image that
+    // comes while another is about to go out or going out is not taken.
+    return identified_ && transferStartTimerId_ == 0 && !session_.transferring();
+}
+
 void BootWorker::firmwareVerified(const QByteArray &body)
 {
+    if (!readyForImage())
+        return;
     // An image that cannot be sent whole is refused before the loader sees a byte.
     if (!takeImage(body))
         return;
@@ -231,9 +255,11 @@ void BootWorker::write(const quint8 *data, int size, int pauseMs)
 
 void BootWorker::boardInfo(const boot::BoardInfo &info)
 {
+    identified_ = true;
     emit board_info_show(info.hwType, info.version, info.modules);
     client_->setDevice(info.hwType, session_.record());
-    client_->requestNewestVersion();
+    if (askServer_)
+        client_->requestNewestVersion();
 }
 
 void BootWorker::progress(int percent)

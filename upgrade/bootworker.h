@@ -44,6 +44,10 @@ public:
     void setNetworkTimeoutMs(int ms);
     void setRequestDeadlinesMs(int textMs, int imageMs);
     void setLoaderSilenceMs(int ms) { session_.setSilenceLimitMs(ms); }
+    // Without the update server (an upgrade from a local file only): the
+    // identified device is not looked up. Set before the worker moves to its
+    // thread.
+    void setAskServer(bool on) { askServer_ = on; }
 
     // Seams for the fuzzing harness: bytes as one read from the loader
     // delivers them; the transfer of an image body as if it had been
@@ -66,6 +70,9 @@ public slots:
     void serialDataHandler();
     void bootWin2WorkerSlot(BootWin2WorkCmd cmd, QString text);
     void deviceGone();
+    // An image from a local file, checked and confirmed by the user, takes
+    // the downloaded image's place: the rest is the same transfer.
+    void upgradeFromImage(QByteArray image);
 
 protected:
     void timerEvent(QTimerEvent *event) override;
@@ -77,6 +84,7 @@ private:
     void startUpgrade();
     void firmwareVerified(const QByteArray &body);
     bool takeImage(const QByteArray &body);
+    bool readyForImage() const;
     void startTransfer();
 
     // boot::LoaderSink
@@ -109,4 +117,6 @@ private:
 
     kivo::LinkClock clock_;
     bool pauses_ = true;
+    bool askServer_ = true;
+    bool identified_ = false;  // a record of a known type since the port opened
 };

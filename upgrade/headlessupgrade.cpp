@@ -6,6 +6,7 @@
 #include "bootworker.h"
 #include "connectserial.h"
 #include "loadersession.h"
+#include "localimage.h"
 #include "logfile.h"
 #include "startup.h"
 #include "updateconfig.h"
@@ -24,6 +25,7 @@ namespace boot {
 namespace {
 
 constexpr int kIdentifyMs = 10000;
+constexpr int kExitNotConfirmed = 4;
 
 void out(const QString &line)
 {
@@ -56,7 +58,12 @@ class Headless : public QObject
 {
     Q_OBJECT
 public:
-    Headless(const QString &port, quint8 channel) : port_(port), channel_(channel) {}
+    // image: a checked local image to send instead of asking the server
+    // (empty: the server's firmware); confirmed: --yes was given.
+    Headless(const QString &port, quint8 channel, const QByteArray &image = QByteArray(), bool confirmed = false)
+        : port_(port), channel_(channel), image_(image), confirmed_(confirmed)
+    {
+    }
     ~Headless() override
     {
         thread_.quit();
@@ -83,6 +90,7 @@ public:
 
 signals:
     void command(BootWin2WorkCmd cmd, QString text);
+    void localImage(QByteArray image);
 
 private:
     void identified(const QString &port, quint8 response)
@@ -96,12 +104,16 @@ private:
         scanner_->deleteLater();
         scanner_ = nullptr;
         out(QStringLiteral("Boot loader found on %1: %2").arg(port_, family));
-        out(QStringLiteral("Channel: %1 (%2)")
-                .arg(channel_ != 0 ? QStringLiteral("stable") : QStringLiteral("development"), updateBaseUrl(channel_)));
+        if (image_.isEmpty())
+            out(QStringLiteral("Channel: %1 (%2)")
+                    .arg(channel_ != 0 ? QStringLiteral("stable") : QStringLiteral("development"),
+                         updateBaseUrl(channel_)));
         worker_ = new BootWorker(family, channel_);
+        worker_->setAskServer(image_.isEmpty());
         worker_->moveToThread(&thread_);
         connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
         connect(this, SIGNAL(command(BootWin2WorkCmd,QString)), worker_, SLOT(bootWin2WorkerSlot(BootWin2WorkCmd,QString)));
+        connect(this, &Headless::localImage, worker_, &BootWorker::upgradeFromImage);
         connect(worker_, &BootWorker::bootWorker2WinSignal, this, &Headless::report);
         connect(worker_, &BootWorker::board_info_show, this, &Headless::boardInfo);
         connect(worker_, &BootWorker::newest_version_show, this, [this](const QString &v) {
@@ -130,6 +142,23 @@ private:
         if (family_ != QLatin1String(kFamilyDovad))
             for (const QString &line : moduleLines(boards))
                 out(line);
+        if (image_.isEmpty())
+            return;
+        // Design choice: headless, the confirmation of a local file is --yes
+        // on the command line. Without it the run shows the device and the
+        // file side by side and stops before the first image byte.
+        out(QStringLiteral("Warning: KIVO Assistant cannot check that the firmware file was made for this "
+                           "device (%1). Firmware made for another hardware type can leave the device unable to "
+                           "work.")
+                .arg(hwType));
+        if (!confirmed_) {
+            err(QStringLiteral("Nothing was sent. Compare the MD5 with the one given with the file and run again "
+                               "with --yes to send it."));
+            finish(kExitNotConfirmed);
+            return;
+        }
+        out(QStringLiteral("Sending the firmware file (--yes)."));
+        emit localImage(image_);
     }
 
     void report(BootWork2WinCmd cmd, const QString &text)
@@ -151,7 +180,10 @@ private:
             break;
         case UpgradeComplete:
             out(QStringLiteral("Firmware upgrade complete."));
-            out(QStringLiteral("Installed version: %1").arg(newest_));
+            if (image_.isEmpty())
+                out(QStringLiteral("Installed version: %1").arg(newest_));
+            else
+                out(QStringLiteral("Installed: the firmware file with MD5 %1").arg(QString::fromLatin1(md5Hex(image_))));
             finish(0);
             break;
         case WaitingForDevice:
@@ -190,6 +222,8 @@ private:
 
     QString port_;
     quint8 channel_;
+    QByteArray image_;
+    bool confirmed_ = false;
     QString family_;
     ConnectSerial *scanner_ = nullptr;
     QThread thread_;
@@ -230,7 +264,15 @@ int runHeadlessUpgrade(int argc, char **argv)
     const QCommandLineOption logOpt(QStringLiteral("log"),
                                     QStringLiteral("Write a support log of the port scan and the upgrade to FILE."),
                                     QStringLiteral("FILE"));
-    parser.addOptions({upgradeOpt, portOpt, channelOpt, serverOpt, logOpt});
+    const QCommandLineOption firmwareOpt(QStringLiteral("firmware"),
+                                         QStringLiteral("Send the firmware image FILE instead of asking an update "
+                                                        "server. It is checked before the port is touched; its MD5 "
+                                                        "is shown. Nothing is sent without --yes (exit code 4)."),
+                                         QStringLiteral("FILE"));
+    const QCommandLineOption yesOpt(QStringLiteral("yes"),
+                                    QStringLiteral("Confirm that the --firmware file is meant for the device: "
+                                                   "the program cannot check its hardware type."));
+    parser.addOptions({upgradeOpt, portOpt, channelOpt, serverOpt, firmwareOpt, yesOpt, logOpt});
     if (!parser.parse(app.arguments())) {
         err(parser.errorText());
         return 2;
@@ -240,9 +282,15 @@ int runHeadlessUpgrade(int argc, char **argv)
         return 0;
     }
     const QString channel = parser.value(channelOpt).toLower();
-    if (!parser.isSet(portOpt) || (channel != QLatin1String("stable") && channel != QLatin1String("development"))) {
+    const bool local = parser.isSet(firmwareOpt);
+    // A local file and a server channel exclude each other; --yes confirms a
+    // local file only.
+    const bool serverOk = channel == QLatin1String("stable") || channel == QLatin1String("development");
+    const bool localOk = !parser.isSet(channelOpt) && !parser.isSet(serverOpt);
+    if (!parser.isSet(portOpt) || (local ? !localOk : (!serverOk || parser.isSet(yesOpt)))) {
         err(QStringLiteral("usage: kivo-assistant --upgrade --port NAME --channel stable|development "
-                           "[--update-server URL] [--log FILE]"));
+                           "[--update-server URL] [--log FILE]\n"
+                           "       kivo-assistant --upgrade --port NAME --firmware FILE [--yes] [--log FILE]"));
         return 2;
     }
     if (parser.isSet(logOpt)) {
@@ -256,9 +304,27 @@ int runHeadlessUpgrade(int argc, char **argv)
     kivo::languageCode = QStringLiteral("en");
     if (parser.isSet(serverOpt))
         setUpdateServerOverride(parser.value(serverOpt));
+    QByteArray image;
+    if (local) {
+        // The file is checked before anything goes to the port.
+        const QString path = parser.value(firmwareOpt);
+        const LocalImage file = readImageFile(path);
+        out(QStringLiteral("Firmware file: %1").arg(path));
+        if (!file.error.isEmpty()) {
+            const ErrorMessage *m = errorMessage(file.error);
+            err(QStringLiteral("%1: %2").arg(file.error, m ? QString::fromLatin1(m->text) : QString()));
+            kivo::stopLogFile();
+            return 1;
+        }
+        out(QStringLiteral("Size: %1 bytes").arg(file.body.size()));
+        out(QStringLiteral("Sections: %1").arg(sectionSummary(file.layout)));
+        out(QStringLiteral("MD5: %1").arg(QString::fromLatin1(file.md5)));
+        image = file.body;
+    }
     int code = 0;
     {
-        Headless run(parser.value(portOpt), channel == QLatin1String("stable") ? 1 : 0);
+        Headless run(parser.value(portOpt), channel == QLatin1String("stable") ? 1 : 0, image,
+                     parser.isSet(yesOpt));
         run.start();
         code = app.exec();
     }

@@ -700,6 +700,66 @@ All rights reserved.</source>
         <source>The device&apos;s port could not be opened. Close any other program that uses it, plug the device in again in its boot loader and start KIVO Assistant again.</source>
         <translation>无法打开设备的端口。请关闭正在使用该端口的其他程序，让设备重新进入升级模式并连接电脑，然后重新启动 KIVO Assistant。</translation>
     </message>
+    <message>
+        <source>Open image…</source>
+        <translation>打开固件文件…</translation>
+    </message>
+    <message>
+        <source>Open Firmware Image</source>
+        <translation>打开固件文件</translation>
+    </message>
+    <message>
+        <source>Firmware images (*.bin);;All files (*)</source>
+        <translation>固件文件 (*.bin);;所有文件 (*)</translation>
+    </message>
+    <message>
+        <source>Firmware file refused. Nothing was sent.</source>
+        <translation>固件文件被拒绝，未向设备发送任何数据。</translation>
+    </message>
+    <message>
+        <source>Firmware file not sent.</source>
+        <translation>固件文件未发送。</translation>
+    </message>
+    <message>
+        <source>Firmware file: %1</source>
+        <translation>固件文件：%1</translation>
+    </message>
+    <message>
+        <source>MD5: %1</source>
+        <translation>MD5：%1</translation>
+    </message>
+    <message>
+        <source>Upgrade From A File</source>
+        <translation>从文件升级</translation>
+    </message>
+    <message>
+        <source>Send To Device</source>
+        <translation>发送到设备</translation>
+    </message>
+    <message>
+        <source>KIVO Assistant cannot check that this file was made for this device (%1). Firmware made for another hardware type can leave the device unable to work.
+
+File: %2
+Size: %3 bytes
+MD5: %4
+
+Compare the MD5 with the one given with the file and send it only if it is meant for %1.</source>
+        <translation>KIVO Assistant 无法检查此文件是否为这台设备（%1）制作。为其他硬件类型制作的固件可能导致设备无法工作。
+
+文件：%2
+大小：%3 字节
+MD5：%4
+
+请将此 MD5 与文件随附的 MD5 核对，只有确认文件适用于 %1 时才发送。</translation>
+    </message>
+    <message>
+        <source>Cannot Read Firmware File</source>
+        <translation>无法读取固件文件</translation>
+    </message>
+    <message>
+        <source>The firmware file could not be opened or read. Nothing was sent to the device.</source>
+        <translation>无法打开或读取固件文件。未向设备发送任何数据。</translation>
+    </message>
 </context>
 <context>
     <name>AutoturnWindow</name>

@@ -3,11 +3,13 @@
 // and one whole upgrade clicked through against the simulated loader and
 // server.
 
+#include "badimages.h"
 #include "bootloader.h"
 #include "bootmessages.h"
 #include "bootwindow.h"
 #include "bootworker.h"
 #include "devicesim.h"
+#include "filedialoganswer.h"
 #include "firmwareimage.h"
 #include "modalanswer.h"
 #include "ptypair.h"
@@ -21,8 +23,11 @@
 #include <QPushButton>
 #include <QTest>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTranslator>
+#include <memory>
 
 // The windows below talk to a loader that opens but says nothing (within the
 // few seconds a test takes): the status line and the boxes are driven by hand.
@@ -33,6 +38,65 @@ QStringList lines(BootWindow &w)
 {
     return w.findChild<QPlainTextEdit *>(QStringLiteral("plainTextEdit_release_note"))->toPlainText().split(QLatin1Char('\n'));
 }
+
+// An update server address where nothing listens: a bench without network.
+QString deadServerUrl()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost))
+        return QString();
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QStringLiteral("http://127.0.0.1:%1/").arg(port);
+}
+
+// A window on a simulated Zen in its boot loader, with no update server to
+// be reached: identified, the server's error box answered, ready to take a
+// local file.
+struct LocalFileRig {
+    sim::DeviceSim device;
+    FileDialogAnswerer files;
+    ModalAnswerer answerer;
+    QTemporaryDir dir;
+    std::unique_ptr<BootWindow> window;
+
+    static sim::SimConfig config()
+    {
+        sim::SimConfig cfg;
+        cfg.personality = sim::Personality::LoaderCurrent;
+        cfg.loaderType = 0x21;
+        cfg.loaderVersion = 1002003;
+        return cfg;
+    }
+    LocalFileRig() : device(config()) {}
+
+    bool start()
+    {
+        const QString url = deadServerUrl();
+        if (!device.start() || url.isEmpty() || !dir.isValid())
+            return false;
+        boot::setUpdateServerOverride(url);
+        window.reset(new BootWindow(device.portPath(), QStringLiteral("KIVO"), 1));
+        boot::setUpdateServerOverride(QString());
+        window->show();
+        return true;
+    }
+    // Waits until the device is identified and the server's failure is shown.
+    bool ready()
+    {
+        return QTest::qWaitFor([this] { return openButton()->isEnabled() && answerer.seen.size() == 1; }, 10000)
+               && answerer.seen[0].title == QLatin1String("Connection Error1");
+    }
+    QString file(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = dir.filePath(name);
+        return writeFile(path, bytes) ? path : QString();
+    }
+    QPushButton *openButton() const { return window->findChild<QPushButton *>(QStringLiteral("pushButton_open_image")); }
+    QPushButton *upgradeButton() const { return window->findChild<QPushButton *>(QStringLiteral("pushButton_upgrade")); }
+    QString status() const { return window->findChild<QLabel *>(QStringLiteral("label_text"))->text(); }
+    sim::BootLoader *loader() const { return static_cast<sim::BootLoader *>(device.personality()); }
+};
 } // namespace
 
 class TestBootWindow : public QObject
@@ -59,6 +123,10 @@ private slots:
     void serverTextIsPlain();
     void channelIsShown_data();
     void channelIsShown();
+    void localFileUpgrade();
+    void localFileRefused_data();
+    void localFileRefused();
+    void localFileDeclined();
 };
 
 void TestBootWindow::initialState()
@@ -265,12 +333,20 @@ void TestBootWindow::everyBoxIsTranslated()
                          "upgrade again.",
                          "The firmware is being sent to the hand controller (%1 %). Stop the upgrade and close? The "
                          "hand controller is left in its boot loader without complete firmware: start KIVO Assistant "
-                         "again and run the upgrade again."};
+                         "again and run the upgrade again.",
+                         "Open image…", "Open Firmware Image", "Firmware images (*.bin);;All files (*)",
+                         "Firmware file refused. Nothing was sent.", "Firmware file not sent.", "Firmware file: %1",
+                         "MD5: %1", "Upgrade From A File", "Send To Device",
+                         "KIVO Assistant cannot check that this file was made for this device (%1). Firmware made "
+                         "for another hardware type can leave the device unable to work.\n\nFile: %2\nSize: %3 "
+                         "bytes\nMD5: %4\n\nCompare the MD5 with the one given with the file and send it only if "
+                         "it is meant for %1."};
     for (const char *key : {"Error_WrongKivoType", "Error_CannotGetVersion", "Error_CannotGetRelease",
                             "Error_CannotGetMd5", "Error_NoSuchFirmware", "Error_Md5CheckFail",
                             "Error_CannotGetFirmware", "Error_ImageTooLarge", "Error_ImageDamaged",
                             "Error_LoaderSilent", "Error_DeviceDisconnected", "Error_CannotOpenPort",
-                            "Error_LoaderSilentWriting", "Error_LoaderOutOfStep", "Error_BlockRefused"}) {
+                            "Error_LoaderSilentWriting", "Error_LoaderOutOfStep", "Error_BlockRefused",
+                            "Error_CannotReadImage"}) {
         const boot::ErrorMessage *m = boot::errorMessage(QString::fromLatin1(key));
         QVERIFY(m);
         texts << QString::fromLatin1(m->title) << QString::fromLatin1(m->text);
@@ -304,8 +380,11 @@ void TestBootWindow::wholeUpgradeClickedOnce()
     QCOMPARE(w.findChild<QLabel *>(QStringLiteral("label_current_firmware"))->text(), QStringLiteral("1.2.3"));
     QCOMPARE(w.findChild<QLabel *>(QStringLiteral("label_latest_firmware"))->text(), QStringLiteral("1.3.0"));
     QCOMPARE(lines(w).last(), QStringLiteral("Better pan."));
+    QVERIFY(w.findChild<QPushButton *>(QStringLiteral("pushButton_open_image"))->isEnabled());
     QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("pushButton_upgrade")), Qt::LeftButton);
     QVERIFY(!w.findChild<QPushButton *>(QStringLiteral("pushButton_upgrade"))->isEnabled());
+    // One upgrade per window: no local file on top of the download.
+    QVERIFY(!w.findChild<QPushButton *>(QStringLiteral("pushButton_open_image"))->isEnabled());
     QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("pushButton_upgrade")), Qt::LeftButton);  // disabled: nothing
     QTRY_COMPARE_WITH_TIMEOUT(w.findChild<QLabel *>(QStringLiteral("label_text"))->text(), QStringLiteral("Firmware Upgrade Complete."), 15000);
     QCOMPARE(w.findChild<QProgressBar *>(QStringLiteral("progressBar"))->value(), 100);
@@ -485,6 +564,110 @@ void TestBootWindow::channelIsShown()
     auto *label = w.findChild<QLabel *>(QStringLiteral("label_channel"));
     QVERIFY(label && label->isVisible());
     QCOMPARE(label->text(), text);
+}
+
+// No update server: the file is chosen in the dialog, its MD5 and the
+// hardware-type warning are shown, and once confirmed it goes to the loader
+// exactly as a download would.
+void TestBootWindow::localFileUpgrade()
+{
+    LocalFileRig rig;
+    QVERIFY(rig.start());
+    QVERIFY(!rig.openButton()->isEnabled());  // not before the device is identified
+    QCOMPARE(rig.openButton()->text(), QStringLiteral("Open image…"));
+    QVERIFY(rig.ready());
+    QVERIFY(!rig.upgradeButton()->isEnabled());
+    const QList<sim::ImageSection> sections = {{1, 3}};
+    const QByteArray image = sim::makeFirmwareImage(sections, 11);
+    const QString path = rig.file(QStringLiteral("zen-local.bin"), image);
+    QVERIFY(!path.isEmpty());
+    rig.files.answer(path);
+    rig.answerer.answer(QStringLiteral("Send To Device"));
+    QTest::mouseClick(rig.openButton(), Qt::LeftButton);
+    QCOMPARE(rig.files.seen, 1);
+    QCOMPARE(rig.answerer.seen.size(), 2);
+    QCOMPARE(rig.answerer.seen[1].title, QStringLiteral("Upgrade From A File"));
+    const QString question = rig.answerer.seen[1].text;
+    QVERIFY2(question.contains(QStringLiteral("cannot check that this file was made for this device (KIVO_Zen)")),
+             qPrintable(question));
+    QVERIFY2(question.contains(QStringLiteral("MD5: 9351a10b6556c6436abf194ca93b979d")), qPrintable(question));
+    QVERIFY(question.contains(QStringLiteral("Size: 7168 bytes")));
+    QVERIFY(question.contains(path));
+    QVERIFY(!rig.openButton()->isEnabled());
+    QVERIFY(!rig.upgradeButton()->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), QStringLiteral("Firmware Upgrade Complete."), 15000);
+    QCOMPARE(rig.window->findChild<QProgressBar *>(QStringLiteral("progressBar"))->value(), 100);
+    QTRY_VERIFY(rig.loader()->complete());
+    QCOMPARE(rig.loader()->received(), sim::loaderStream(sections, image));
+    QVERIFY(lines(*rig.window).contains(QStringLiteral("MD5: 9351a10b6556c6436abf194ca93b979d")));
+    // What the device now runs is the file, whose version the program cannot know.
+    QCOMPARE(rig.window->findChild<QLabel *>(QStringLiteral("label_current_firmware"))->text(),
+             QStringLiteral("zen-local.bin"));
+    QCOMPARE(rig.answerer.seen.size(), 2);
+}
+
+// A file that cannot be sent whole is refused with its box, and not one byte
+// goes to the loader after its identification; the next file gets its answer
+// too.
+void TestBootWindow::localFileRefused_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("title");
+    for (const BadImage &b : badImages())
+        QTest::newRow(b.name) << b.bytes
+                              << (QLatin1String(b.key) == QLatin1String("Error_ImageTooLarge")
+                                      ? QStringLiteral("Firmware Too Large")
+                                      : QStringLiteral("Damaged Firmware"));
+}
+
+void TestBootWindow::localFileRefused()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, title);
+    LocalFileRig rig;
+    QVERIFY(rig.start());
+    QVERIFY(rig.ready());
+    const QByteArray before = rig.device.rawReceived();
+    const QString path = rig.file(QStringLiteral("bad.bin"), bytes);
+    QVERIFY(!path.isEmpty());
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        rig.files.answer(path);
+        QTest::mouseClick(rig.openButton(), Qt::LeftButton);
+        QCOMPARE(rig.answerer.seen.size(), 1 + attempt);
+        QCOMPARE(rig.answerer.seen.last().title, title);
+        QVERIFY(rig.answerer.seen.last().text.endsWith(QStringLiteral("Nothing was sent to the device.")));
+        QCOMPARE(rig.status(), QStringLiteral("Firmware file refused. Nothing was sent."));
+        QVERIFY(rig.openButton()->isEnabled());
+    }
+    QTest::qWait(300);
+    QCOMPARE(rig.device.rawReceived(), before);
+    QVERIFY(rig.loader()->received().isEmpty());
+}
+
+// The question's default answer is Cancel (the answerer presses the default
+// button, as Enter does): nothing is sent, and another file may be chosen.
+void TestBootWindow::localFileDeclined()
+{
+    LocalFileRig rig;
+    QVERIFY(rig.start());
+    QVERIFY(rig.ready());
+    const QByteArray before = rig.device.rawReceived();
+    const QString path = rig.file(QStringLiteral("zen-local.bin"), sim::makeFirmwareImage({{1, 3}}, 11));
+    rig.files.answer(path);
+    QTest::mouseClick(rig.openButton(), Qt::LeftButton);
+    QCOMPARE(rig.files.seen, 1);
+    QCOMPARE(rig.answerer.seen.size(), 2);
+    QCOMPARE(rig.answerer.seen[1].title, QStringLiteral("Upgrade From A File"));
+    QCOMPARE(rig.status(), QStringLiteral("Firmware file not sent."));
+    QTest::qWait(500);
+    QCOMPARE(rig.device.rawReceived(), before);
+    QVERIFY(rig.loader()->received().isEmpty());
+    QVERIFY(rig.openButton()->isEnabled());
+    // A dialog closed without a file changes nothing.
+    QTest::mouseClick(rig.openButton(), Qt::LeftButton);
+    QCOMPARE(rig.files.seen, 2);
+    QCOMPARE(rig.answerer.seen.size(), 2);
+    QCOMPARE(rig.status(), QStringLiteral("Firmware file not sent."));
 }
 
 QTEST_MAIN(TestBootWindow)
