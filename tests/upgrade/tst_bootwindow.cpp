@@ -595,6 +595,9 @@ void TestBootWindow::localFileUpgrade()
     QVERIFY(question.contains(path));
     QVERIFY(!rig.openButton()->isEnabled());
     QVERIFY(!rig.upgradeButton()->isEnabled());
+    // A server answer that comes late offers no second upgrade.
+    rig.window->bootWorker2WinSlot(ServerConnected, QString());
+    QVERIFY(!rig.upgradeButton()->isEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(rig.status(), QStringLiteral("Firmware Upgrade Complete."), 15000);
     QCOMPARE(rig.window->findChild<QProgressBar *>(QStringLiteral("progressBar"))->value(), 100);
     QTRY_VERIFY(rig.loader()->complete());

@@ -1,6 +1,7 @@
 // The headless upgrade, run as the program itself against the simulated
 // loader and server in this process.
 
+#include "badimages.h"
 #include "bootloader.h"
 #include "devicesim.h"
 #include "firmwareimage.h"
@@ -9,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,6 +26,12 @@ private slots:
     void channelPicksTheFirmware_data();
     void channelPicksTheFirmware();
     void identificationLimitSparesARunningUpgrade();
+    void localFileEndToEnd();
+    void localFileRefused_data();
+    void localFileRefused();
+    void localFileNeedsYes();
+    void localFileUsage_data();
+    void localFileUsage();
 };
 
 namespace {
@@ -233,6 +241,135 @@ void TestHeadless::identificationLimitSparesARunningUpgrade()
     QVERIFY(t.elapsed() > 11000);
     QVERIFY(r.out.contains(QStringLiteral("The device may still be writing the firmware: waiting, 3 s so far.")));
     QVERIFY(r.out.contains(QStringLiteral("Firmware upgrade complete.")));
+}
+
+// No update server at all: the file is checked and shown, the device
+// identified, and with --yes the file goes to the loader as a download would.
+void TestHeadless::localFileEndToEnd()
+{
+    sim::SimConfig cfg;
+    cfg.personality = sim::Personality::LoaderDovad;
+    cfg.loaderType = 0x21;
+    sim::DeviceSim device(cfg);
+    QVERIFY(device.start());
+    QTemporaryDir dir;
+    const QList<sim::ImageSection> sections = {{0, 1}, {3, 2}};
+    const QByteArray image = sim::makeFirmwareImage(sections, 5);
+    const QString file = dir.filePath(QStringLiteral("thumb.bin"));
+    QVERIFY(writeFile(file, image));
+    const QString log = dir.filePath(QStringLiteral("upgrade.log"));
+    const Run r = runProgram({QStringLiteral("--upgrade"), QStringLiteral("--port"), device.portPath(),
+                              QStringLiteral("--firmware"), file, QStringLiteral("--yes"), QStringLiteral("--log"), log});
+    QVERIFY2(r.code == 0, qPrintable(r.err + r.out));
+    const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY(lines.contains(QStringLiteral("Size: 7168 bytes")));
+    QVERIFY(lines.contains(QStringLiteral("Sections: 0: 1 block, 3: 2 blocks")));
+    QVERIFY(lines.contains(QStringLiteral("MD5: ddc94b0fd99b9ba251526c1d818951bb")));
+    QVERIFY(lines.contains(QStringLiteral("Hardware type: Thumb_Zen")));
+    QVERIFY2(r.out.contains(QStringLiteral("cannot check that the firmware file was made for this device (Thumb_Zen)")),
+             qPrintable(r.out));
+    QVERIFY(!r.out.contains(QStringLiteral("Channel:")));
+    QCOMPARE(lines.filter(QStringLiteral("Upgrading: ")),
+             (QStringList{"Upgrading: 0 %", "Upgrading: 33 %", "Upgrading: 66 %", "Upgrading: 100 %"}));
+    QCOMPARE(lines.mid(lines.size() - 2),
+             (QStringList{"Firmware upgrade complete.",
+                          "Installed: the firmware file with MD5 ddc94b0fd99b9ba251526c1d818951bb"}));
+    auto *loader = static_cast<sim::BootLoader *>(device.personality());
+    QVERIFY(loader->complete());
+    QCOMPARE(loader->received(), sim::loaderStream(sections, image));
+    // No server was asked for anything.
+    QFile f(log);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    QVERIFY(text.contains("kivo.upgrade"));
+    QVERIFY(!text.contains("kivo.server"));
+}
+
+// A file that cannot be sent is refused before the port is touched: the
+// device hears nothing at all, not even the scan's probe.
+void TestHeadless::localFileRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("key");
+    for (const BadImage &b : badImages())
+        QTest::newRow(b.name) << QStringLiteral("bad.bin") << b.bytes << QString::fromLatin1(b.key);
+    QTest::newRow("no such file") << QString() << QByteArray() << "Error_CannotReadImage";
+    QTest::newRow("a folder") << QStringLiteral(".") << QByteArray() << "Error_CannotReadImage";
+    // A device node never ends: only as much as an image may hold is read.
+    QTest::newRow("endless file") << QStringLiteral("/dev/zero") << QByteArray() << "Error_ImageTooLarge";
+}
+
+void TestHeadless::localFileRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, key);
+    sim::SimConfig cfg;
+    cfg.personality = sim::Personality::LoaderCurrent;
+    sim::DeviceSim device(cfg);
+    QVERIFY(device.start());
+    QTemporaryDir dir;
+    QString file = dir.filePath(name.isEmpty() ? QStringLiteral("missing.bin") : name);
+    if (name == QLatin1String("bad.bin"))
+        QVERIFY(writeFile(file, bytes));
+    else if (name.startsWith(QLatin1Char('/')))
+        file = name;
+    const Run r = runProgram({QStringLiteral("--upgrade"), QStringLiteral("--port"), device.portPath(),
+                              QStringLiteral("--firmware"), file, QStringLiteral("--yes")});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.startsWith(key + QStringLiteral(": ")), qPrintable(r.err));
+    QVERIFY(r.err.contains(QStringLiteral("Nothing was sent to the device.")));
+    QVERIFY(!r.out.contains(QStringLiteral("Boot loader found")));
+    QVERIFY(!r.out.contains(QStringLiteral("MD5")));
+    QTest::qWait(200);
+    QCOMPARE(device.rawReceived(), QByteArray());
+}
+
+// Without --yes the device and the file are shown side by side and nothing
+// goes to the loader after the board-information query.
+void TestHeadless::localFileNeedsYes()
+{
+    sim::SimConfig cfg;
+    cfg.personality = sim::Personality::LoaderCurrent;
+    cfg.loaderType = 0x51;
+    sim::DeviceSim device(cfg);
+    QVERIFY(device.start());
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("orb.bin"));
+    QVERIFY(writeFile(file, sim::makeFirmwareImage({{1, 3}}, 11)));
+    const Run r = runProgram({QStringLiteral("--upgrade"), QStringLiteral("--port"), device.portPath(),
+                              QStringLiteral("--firmware"), file});
+    QCOMPARE(r.code, 4);
+    QVERIFY(r.out.contains(QStringLiteral("MD5: 9351a10b6556c6436abf194ca93b979d")));
+    QVERIFY(r.out.contains(QStringLiteral("Hardware type: KIVO_Orb")));
+    QVERIFY(r.out.contains(QStringLiteral("made for this device (KIVO_Orb)")));
+    QVERIFY2(r.err.contains(QStringLiteral("Nothing was sent")) && r.err.contains(QStringLiteral("--yes")),
+             qPrintable(r.err));
+    QTest::qWait(300);
+    auto *loader = static_cast<sim::BootLoader *>(device.personality());
+    QVERIFY(loader->received().isEmpty());
+    QVERIFY(device.rawReceived().endsWith(char(0x06)));
+}
+
+// A local file and a server channel exclude each other; --yes confirms a
+// local file only.
+void TestHeadless::localFileUsage_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("file and channel") << QStringList{"--port", "/dev/null", "--firmware", "f.bin", "--channel", "stable"};
+    QTest::newRow("file and server") << QStringList{"--port", "/dev/null", "--firmware", "f.bin", "--update-server",
+                                                    "http://127.0.0.1:1/"};
+    QTest::newRow("--yes for the server") << QStringList{"--port", "/dev/null", "--channel", "stable", "--yes"};
+    QTest::newRow("file without a port") << QStringList{"--firmware", "f.bin", "--yes"};
+}
+
+void TestHeadless::localFileUsage()
+{
+    QFETCH(QStringList, args);
+    const Run r = runProgram(QStringList{QStringLiteral("--upgrade")} + args);
+    QCOMPARE(r.code, 2);
+    QVERIFY2(r.err.contains(QStringLiteral("--firmware FILE [--yes]")), qPrintable(r.err));
 }
 
 QTEST_GUILESS_MAIN(TestHeadless)
