@@ -58,10 +58,11 @@ class Headless : public QObject
 {
     Q_OBJECT
 public:
-    // image: a checked local image to send instead of asking the server
-    // (empty: the server's firmware); confirmed: --yes was given.
-    Headless(const QString &port, quint8 channel, const QByteArray &image = QByteArray(), bool confirmed = false)
-        : port_(port), channel_(channel), image_(image), confirmed_(confirmed)
+    // local: image is a checked local image to send instead of asking the
+    // server; confirmed: --yes was given.
+    Headless(const QString &port, quint8 channel, bool local = false, const QByteArray &image = QByteArray(),
+             bool confirmed = false)
+        : port_(port), channel_(channel), local_(local), image_(image), confirmed_(confirmed)
     {
     }
     ~Headless() override
@@ -104,12 +105,12 @@ private:
         scanner_->deleteLater();
         scanner_ = nullptr;
         out(QStringLiteral("Boot loader found on %1: %2").arg(port_, family));
-        if (image_.isEmpty())
+        if (!local_)
             out(QStringLiteral("Channel: %1 (%2)")
                     .arg(channel_ != 0 ? QStringLiteral("stable") : QStringLiteral("development"),
                          updateBaseUrl(channel_)));
         worker_ = new BootWorker(family, channel_);
-        worker_->setAskServer(image_.isEmpty());
+        worker_->setAskServer(!local_);
         worker_->moveToThread(&thread_);
         connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
         connect(this, SIGNAL(command(BootWin2WorkCmd,QString)), worker_, SLOT(bootWin2WorkerSlot(BootWin2WorkCmd,QString)));
@@ -142,7 +143,7 @@ private:
         if (family_ != QLatin1String(kFamilyDovad))
             for (const QString &line : moduleLines(boards))
                 out(line);
-        if (image_.isEmpty())
+        if (!local_)
             return;
         // Design choice: headless, the confirmation of a local file is --yes
         // on the command line. Without it the run shows the device and the
@@ -180,7 +181,7 @@ private:
             break;
         case UpgradeComplete:
             out(QStringLiteral("Firmware upgrade complete."));
-            if (image_.isEmpty())
+            if (!local_)
                 out(QStringLiteral("Installed version: %1").arg(newest_));
             else
                 out(QStringLiteral("Installed: the firmware file with MD5 %1").arg(QString::fromLatin1(md5Hex(image_))));
@@ -222,6 +223,7 @@ private:
 
     QString port_;
     quint8 channel_;
+    bool local_ = false;
     QByteArray image_;
     bool confirmed_ = false;
     QString family_;
@@ -323,7 +325,7 @@ int runHeadlessUpgrade(int argc, char **argv)
     }
     int code = 0;
     {
-        Headless run(parser.value(portOpt), channel == QLatin1String("stable") ? 1 : 0, image,
+        Headless run(parser.value(portOpt), channel == QLatin1String("stable") ? 1 : 0, local, image,
                      parser.isSet(yesOpt));
         run.start();
         code = app.exec();

@@ -136,6 +136,7 @@ private slots:
     void channelPicksTheFirmware();
     void unplugDuringTheDownloadEndsIt();
     void noReopenAfterAnUnplug();
+    void localImageOneAtATime();
 };
 
 void TestBootWorker::identificationOverManyReads_data()
@@ -876,6 +877,35 @@ void TestBootWorker::noReopenAfterAnUnplug()
     QTest::qWait(200);
     QCOMPARE(bench.server.requests().size(), requests);
     QVERIFY(back.rawReceived().isEmpty());
+}
+
+// An image from a local file goes only to an identified device and only one
+// at a time: one that comes during the identification or while another is
+// going out is not taken. Without the server the device is not looked up.
+void TestBootWorker::localImageOneAtATime()
+{
+    Bench bench(QStringLiteral("KIVO"), QStringLiteral("KIVO_Fern2"));
+    QVERIFY(bench.ok);
+    WorkerRig rig(QStringLiteral("KIVO"), bench.server.baseUrl(), [](BootWorker *w) { w->setAskServer(false); });
+    const QByteArray first = bench.image;
+    const QList<sim::ImageSection> otherSections = {{1, 1}};
+    const QByteArray other = sim::makeFirmwareImage(otherSections, 9);
+    const auto send = [&](const QByteArray &image) {
+        QMetaObject::invokeMethod(rig.worker, "upgradeFromImage", Qt::QueuedConnection, Q_ARG(QByteArray, image));
+    };
+    rig.open(bench.device->portPath());
+    send(other);  // queued behind the opening: the record has not come yet
+    QTRY_COMPARE(rig.rec.hwType, QStringLiteral("KIVO_Fern2"));
+    QTest::qWait(200);
+    QVERIFY(!rig.rec.has(UpgradeProgress));
+    send(first);
+    send(other);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.rec.has(UpgradeComplete) || rig.rec.has(UpgradeError), 20000);
+    QVERIFY(rig.rec.has(UpgradeComplete));
+    QTest::qWait(300);
+    QCOMPARE(rig.rec.texts(UpgradeProgress).count(QStringLiteral("0")), 1);
+    QCOMPARE(bench.loader()->received(), sim::loaderStream(bench.sections, first));
+    QVERIFY(bench.server.requests().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestBootWorker)
