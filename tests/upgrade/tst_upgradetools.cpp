@@ -43,6 +43,7 @@ private slots:
     void makeImageWritesTheLayout();
     void programsTogether_data();
     void programsTogether();
+    void localFileProgramsTogether();
 };
 
 void TestUpgradeTools::makeImageWritesTheLayout()
@@ -120,6 +121,37 @@ void TestUpgradeTools::programsTogether()
     server.kill();
     loader.kill();
     server.waitForFinished();
+    loader.waitForFinished();
+}
+
+// The demo's upgrade from a local file, without any server: kivo-make-image
+// writes the file as scripts/run does, kivo-sim plays the loader and
+// kivo-assistant --upgrade --firmware carries the file across.
+void TestUpgradeTools::localFileProgramsTogether()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("demo-firmware.bin"));
+    const QString received = dir.filePath(QStringLiteral("received.bin"));
+    QProcess make, loader, assistant;
+    make.start(bin("kivo-make-image"), {QStringLiteral("--sections"), QStringLiteral("0:4,1:24,2:6"),
+                                        QStringLiteral("--seed"), QStringLiteral("7"), QStringLiteral("--out"), file});
+    QVERIFY(make.waitForFinished(10000));
+    QCOMPARE(make.exitCode(), 0);
+    loader.start(bin("kivo-sim"), {QStringLiteral("--kind"), QStringLiteral("loader-dovad"), QStringLiteral("--loader-out"),
+                                   received});
+    const QString port = firstLine(loader);
+    QVERIFY(!port.isEmpty());
+    assistant.start(bin("kivo-assistant"), {QStringLiteral("--upgrade"), QStringLiteral("--port"), port,
+                                            QStringLiteral("--firmware"), file, QStringLiteral("--yes")});
+    QVERIFY(assistant.waitForFinished(60000));
+    const QString out = QString::fromUtf8(assistant.readAllStandardOutput());
+    QVERIFY2(assistant.exitCode() == 0, qPrintable(assistant.readAllStandardError() + out));
+    QVERIFY(out.contains(QStringLiteral("Sections: 0: 4 blocks, 1: 24 blocks, 2: 6 blocks")));
+    QTRY_VERIFY(QFile::exists(received));
+    QFile f(received);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), sim::loaderStream({{0, 4}, {1, 24}, {2, 6}}, sim::makeFirmwareImage({{0, 4}, {1, 24}, {2, 6}}, 7)));
+    loader.kill();
     loader.waitForFinished();
 }
 
