@@ -154,6 +154,8 @@ private slots:
         kivo::stopLogFile();
 
         const QStringList lines = readLines(path);
+        for (const QString &line : lines)
+            QVERIFY2(!kUpperHex.match(line).hasMatch(), qPrintable(line));
         const QStringList link = messagesOf(lines, QStringLiteral("kivo.link"));
         const QStringList monitor = messagesOf(lines, QStringLiteral("kivo.monitor"));
         const QString answerLine = generation == 1 ? QStringLiteral("ttyKIVO rx answer func 61 len 274: 22 22")
