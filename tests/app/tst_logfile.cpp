@@ -206,8 +206,17 @@ private slots:
     // records: the header, the scan and the frames of the probe and the
     // console are in the file, the records only counted, every hex byte in
     // lower case.
+    // The records in full are a matter of QT_LOGGING_RULES, as the README
+    // and the manual page tell.
+    void programWritesTheScanAndTheFrames_data()
+    {
+        QTest::addColumn<bool>("full");
+        QTest::newRow("records counted") << false;
+        QTest::newRow("records in full") << true;
+    }
     void programWritesTheScanAndTheFrames()
     {
+        QFETCH(bool, full);
         sim::SimConfig cfg;
         cfg.monitorHz = 50;
         sim::DeviceSim device(cfg);
@@ -216,6 +225,11 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("support.log"));
         QProcess program;
         program.setProcessChannelMode(QProcess::ForwardedChannels);
+        if (full) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kivo.monitor.debug=true"));
+            program.setProcessEnvironment(env);
+        }
         program.start(QStringLiteral(KIVO_ASSISTANT_PROGRAM), {QStringLiteral("--log"), path, QStringLiteral("--port"), device.portPath()});
         QVERIFY(program.waitForStarted(10000));
         const auto readAllSeen = [&] {
@@ -240,10 +254,17 @@ private slots:
         QVERIFY2(log.contains(QLatin1String("tx aa 55 00 00 01 f1 51")), qPrintable(log));  // the probe
         QVERIFY2(log.contains(QLatin1String("rx answer func 00 len 1: 12")), qPrintable(log));
         QVERIFY2(log.contains(QLatin1String("rx answer func 61 len 274")), qPrintable(log));
-        QVERIFY2(log.contains(QRegularExpression(QStringLiteral(" rx \\d+ monitor records in \\d+ ms"))), qPrintable(log));
-        QVERIFY2(!log.contains(QLatin1String("func 6a")), qPrintable(log));
         for (const QString &line : lines)
             QVERIFY2(!kUpperHex.match(line).hasMatch(), qPrintable(line));
+        const QStringList records = messagesOf(lines, QStringLiteral("kivo.monitor")).filter(QStringLiteral(" rx report func 6a len 73: "));
+        const bool counted = log.contains(QRegularExpression(QStringLiteral(" rx \\d+ monitor records in \\d+ ms")));
+        if (full) {
+            QVERIFY2(records.size() >= 50, qPrintable(log));
+            QVERIFY2(!counted, qPrintable(log));
+            return;
+        }
+        QVERIFY2(counted, qPrintable(log));
+        QVERIFY2(!log.contains(QLatin1String("func 6a")), qPrintable(log));
         // Well under a kilobyte a second of records, where every record
         // written in full would take about twelve.
         QVERIFY2(log.size() < 12000, qPrintable(QString::number(log.size())));
