@@ -58,15 +58,21 @@ int main(int argc, char *argv[])
     const QString styleName = kivo::installLanguage(app, translator, QLocale::system().name());
     kivo::applyLook(app, styleName);
 
+    // A console that finds another device on its port after an unplug hands
+    // it to the start window, which opens the window that fits before the
+    // console closes (so the application does not end with its last window).
+    StartWindow *start = nullptr;
     WindowRoutes routes;
-    routes.firstGeneration = [](const QString &port, quint8 code) -> QWidget * {
+    routes.firstGeneration = [&start](const QString &port, quint8 code) -> QWidget * {
         auto *console = new ParamWindow(port, code, nullptr);
         console->setAttribute(Qt::WA_DeleteOnClose);  // closing it closes its port
+        QObject::connect(console, &ParamWindow::otherDeviceConnected, start, &StartWindow::deviceIdentified);
         return console;
     };
-    routes.secondGeneration = [](const QString &port, quint8 code) -> QWidget * {
+    routes.secondGeneration = [&start](const QString &port, quint8 code) -> QWidget * {
         auto *console = new AutoturnWindow(port, code, nullptr);
         console->setAttribute(Qt::WA_DeleteOnClose);  // closing it closes its port
+        QObject::connect(console, &AutoturnWindow::otherDeviceConnected, start, &StartWindow::deviceIdentified);
         return console;
     };
     QPointer<QWidget> upgradeWindow;
@@ -75,7 +81,7 @@ int main(int argc, char *argv[])
         upgradeWindow = window;
         return window;
     };
-    StartWindow *start = new StartWindow(routes);
+    start = new StartWindow(routes);
     start->show();
     const int code = app.exec();
     delete upgradeWindow.data();  // stops the upgrade worker's thread

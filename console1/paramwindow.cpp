@@ -22,6 +22,7 @@
 #include <QSpinBox>
 #include <QTimerEvent>
 
+#include <cmath>
 #include <cstring>
 
 using namespace gen1;
@@ -133,6 +134,10 @@ ParamWindow::ParamWindow(const QString &portName, quint8 deviceType, QWidget *pa
     });
     connect(linkWatch_, &LinkWatch::lost, this, &ParamWindow::linkLost);
     connect(linkWatch_, &LinkWatch::restored, this, &ParamWindow::linkRestored);
+    connect(linkWatch_, &LinkWatch::identifying, this,
+            [this] { ui->label_link_state->setText(LinkWatch::identifyingText()); });
+    connect(linkWatch_, &LinkWatch::replaced, this, &ParamWindow::deviceReplaced);
+    linkWatch_->expectDevice(deviceType, false);
     openTimer_ = startTimer(kOpenDelayMs, Qt::CoarseTimer);
 }
 
@@ -289,11 +294,7 @@ void ParamWindow::linkLost()
         unconfirmed += housekeeping ? 0 : 1;
     }
     worker_->setLinkDown(true);
-    polling_ = false;
-    if (pollTimer_) {
-        killTimer(pollTimer_);
-        pollTimer_ = 0;
-    }
+    stopPolling();
     ui->tabWidget->setEnabled(false);
     ui->groupBox_camera_lens->setEnabled(false);
     ui->label_link_state->setText(LinkWatch::lostText(unconfirmed));
@@ -307,6 +308,28 @@ void ParamWindow::linkRestored()
     reconnecting_ = true;
     worker_->setLinkDown(false);
     sendOpeningRequests();
+}
+
+void ParamWindow::deviceReplaced(const QString &port, quint8 response, bool secondGeneration)
+{
+    // Not the device this console was made for: nothing more of this
+    // console's conversation may reach it, not even the closing requests.
+    replaced_ = true;
+    worker_->setLinkDown(true);
+    stopPolling();
+    if (worker_->serialPort()->isOpen())
+        worker_->serialPort()->close();
+    emit otherDeviceConnected(port, response, secondGeneration);
+    close();
+}
+
+void ParamWindow::stopPolling()
+{
+    polling_ = false;
+    if (pollTimer_) {
+        killTimer(pollTimer_);
+        pollTimer_ = 0;
+    }
 }
 
 void ParamWindow::pollLink()
@@ -342,9 +365,17 @@ void ParamWindow::send(quint8 func, const QByteArray &payload)
 class ParamWindow::Operation
 {
 public:
-    explicit Operation(ParamWindow *w) : w_(w), losses_(w->linkWatch_->lossCount()) { ++w_->operations_; }
+    // stopText says what stopping leaves the device in (asked when the user
+    // closes the window meanwhile).
+    Operation(ParamWindow *w, std::function<QString()> stopText)
+        : w_(w), losses_(w->linkWatch_->lossCount()), outerStopText_(w->operationStopText_)
+    {
+        ++w_->operations_;
+        w_->operationStopText_ = std::move(stopText);
+    }
     ~Operation()
     {
+        w_->operationStopText_ = outerStopText_;
         if (--w_->operations_ == 0 && w_->closeRequested_)
             QMetaObject::invokeMethod(w_, "close", Qt::QueuedConnection);
     }
@@ -364,6 +395,7 @@ public:
 private:
     ParamWindow *w_;
     int losses_;
+    std::function<QString()> outerStopText_;
 };
 
 // ---------------------------------------------------------------- live edits
@@ -376,6 +408,8 @@ void ParamWindow::parameterEditingFinished()
         const ParamField &f = kParamFields[*field];
         QWidget *w = fieldWidgets_[size_t(*field)];
         const double value = kivo::controlValue(w);
+        if (std::isnan(value))
+            return;  // a value the box cannot show, and the user entered none: the device keeps its own
         const QByteArray payload = encodeField(f.type, value);
         storeField(paramBlock_, f, payload);
         send(f.code, payload);
@@ -399,7 +433,10 @@ void ParamWindow::parameterEditingFinished()
         return;
     }
     if (s == ui->pushButton_default || s == ui->pushButton_default_2) {
-        const Operation operation(this);
+        const Operation operation(this, [] {
+            return tr("The device is restoring its default parameters. If you close now, it keeps the defaults, "
+                      "but the console does not read them back.");
+        });
         send(SystemCommand, QByteArray("\x01\x00", 2));
         if (operation.wait(kDefaultsReadDelayMs))
             send(ReadAll);  // no read-all for a window that is closing
@@ -701,7 +738,14 @@ void ParamWindow::on_pushButton_profile_upgrade_clicked()
                                  QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel)
         != QMessageBox::Ok)
         return;
-    const Operation operation(this);
+    int written = 0;
+    const Operation operation(this, [&written, &entries] {
+        return tr("The profile upgrade is running: %1 of %2 profiles are written and saved in the device. If you "
+                  "stop it now, the others keep their old contents and the camera and profile choices are not "
+                  "reset. Run the profile upgrade again to write them all.")
+            .arg(written)
+            .arg(entries.size());
+    });
     ui->pushButton_profile_upgrade->setEnabled(false);
     if (entries.isEmpty()) {
         QMessageBox::information(this, tr("info"), tr("Can't find the Profile file."), QMessageBox::Ok);
@@ -735,6 +779,7 @@ void ParamWindow::on_pushButton_profile_upgrade_clicked()
         emit ui->pushButton_save_param_2_eeprom->clicked(false);
         if (!operation.wait(kProfileSaveWaitMs))
             return profileUpgradeStopped();
+        written = i + 1;
         ui->progressBar_profile_upgrade->setValue((i + 1) * 100 / n);
     }
     resetCameraAndProfile();
@@ -793,11 +838,23 @@ void ParamWindow::resetCameraAndProfile()
 
 void ParamWindow::closeEvent(QCloseEvent *event)
 {
-    if (operations_ > 0) {
-        // An operation is waiting: it stops at its next step, then closes
-        // the window (see Operation).
-        closeRequested_ = true;
+    if (operations_ > 0 && !replaced_) {
+        // An operation is waiting. The user decides, knowing what stopping
+        // leaves the device in (the default keeps it going); a stopped
+        // operation stops at its next step, then closes the window (see
+        // Operation). The operation waits while the question is open.
         event->ignore();
+        if (closeRequested_)
+            return;
+        QMessageBox box(QMessageBox::Question, tr("Close"),
+                        operationStopText_ ? operationStopText_() : QString(), QMessageBox::NoButton, this);
+        box.setInformativeText(tr("Stop it and close the window?"));
+        QPushButton *stop = box.addButton(tr("Stop and Close"), QMessageBox::DestructiveRole);
+        QPushButton *keep = box.addButton(tr("Keep Going"), QMessageBox::RejectRole);
+        box.setDefaultButton(keep);
+        box.exec();
+        if (box.clickedButton() == stop && operations_ > 0)
+            closeRequested_ = true;
         return;
     }
     if (closing_) {
@@ -805,6 +862,19 @@ void ParamWindow::closeEvent(QCloseEvent *event)
         return;
     }
     closing_ = true;
+    if (replaced_ || openTimer_) {
+        // The port was never opened (closed within the console's first
+        // second), or another device is on it: nothing to tell anyone.
+        if (openTimer_)
+            killTimer(openTimer_);
+        openTimer_ = 0;
+        event->accept();
+        return;
+    }
+    // The window's last word wins over its first: an opening request still
+    // waiting for its answer would make the device drop the closing one.
+    worker_->withdrawRequest(MonitorSwitch);
+    worker_->withdrawRequest(SystemCommand, ConsoleOpened);
     send(MonitorSwitch, QByteArray(1, '\x00'));
     send(SystemCommand, QByteArray("\x05\x01", 2));
     kivo::waitProcessingEvents(kCloseGraceMs);

@@ -11,6 +11,7 @@
 
 #include <QHash>
 #include <QPixmap>
+#include <functional>
 #include <QRegion>
 #include <QVector>
 #include <QString>
@@ -47,6 +48,11 @@ public:
     static void setApplicationDir(const QString &dir);
     static QString applicationDir();
 
+signals:
+    // Another device answered on this console's port after an unplug: the
+    // window that fits it should take over (this one closes).
+    void otherDeviceConnected(QString port, quint8 response, bool secondGeneration);
+
 public slots:
     void parameterEditingFinished();
     void ImuCalibrate();
@@ -74,6 +80,8 @@ private:
     // The device went away (unplugged) or came back.
     void linkLost();
     void linkRestored();
+    void deviceReplaced(const QString &port, quint8 response, bool secondGeneration);
+    void stopPolling();
     void startPolling();
     void pollLink();
     void send(quint8 func, const QByteArray &payload = QByteArray());
@@ -112,6 +120,10 @@ private:
     int openTimer_ = 0;
     int operations_ = 0;         // operations running (they wait processing events)
     bool closeRequested_ = false;  // the user closed the window during one
+    // What stopping the running operation leaves the device in, for the
+    // question a close asks meanwhile.
+    std::function<QString()> operationStopText_;
+    bool replaced_ = false;        // another device is on the port: nothing more goes out
     bool closing_ = false;         // the closing requests are going out
     QString portName_;
     quint8 deviceType_;

@@ -137,11 +137,11 @@ void storeEdit(ParamBlock &block, const ParamField &field, double value)
 }
 
 namespace {
-// A value an integer box can take without overflow; a device sending garbage
-// reals must not make the conversion undefined (the box then clamps it).
+// Huge reals are bounded so that no conversion overflows; garbage (not a
+// number, infinite) stays what it is, and the box shows it as no value.
 double integral(double v)
 {
-    return std::isfinite(v) ? qBound(-1.0e9, v, 1.0e9) : 0.0;
+    return std::isfinite(v) ? qBound(-1.0e9, v, 1.0e9) : v;
 }
 } // namespace
 

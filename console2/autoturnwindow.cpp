@@ -130,6 +130,11 @@ AutoturnWindow::AutoturnWindow(const QString &portName, quint8 deviceType, QWidg
     linkWatch_ = new LinkWatch(worker_->serialPort(), this);
     connect(linkWatch_, &LinkWatch::lost, this, &AutoturnWindow::linkLost);
     connect(linkWatch_, &LinkWatch::restored, this, &AutoturnWindow::linkRestored);
+    connect(linkWatch_, &LinkWatch::identifying, this,
+            [this] { ui->label_link_state->setText(LinkWatch::identifyingText()); });
+    connect(linkWatch_, &LinkWatch::replaced, this, &AutoturnWindow::deviceReplaced);
+    openedAs_ = deviceType;
+    linkWatch_->expectDevice(deviceType, true);
     connectControls();
     fillCombos();
     applyModelLayout();
@@ -313,8 +318,12 @@ void AutoturnWindow::openPort()
 
 void AutoturnWindow::sendOpeningRequests()
 {
-    sendKept(bytes({ConsoleAttached, 1}), editKey(ConsoleAttached, kNoAxis));
-    sendKept(bytes({MonitorSwitch, 1}), editKey(MonitorSwitch, kNoAxis));
+    // The opening and closing requests go out or are dropped as requests do;
+    // only edits wait for their slot. The live-data switch follows its box
+    // (ticked when the window opens; an Orb's user may have switched the
+    // stream off before the device went away).
+    send(bytes({ConsoleAttached, 1}));
+    send(bytes({MonitorSwitch, ui->checkBox_monitor->isChecked() ? 1 : 0}));
     emit ui->pushButton_read_all->clicked(false);
 }
 
@@ -345,11 +354,26 @@ void AutoturnWindow::linkRestored()
     ui->groupBox_profile->setEnabled(true);
     ui->label_link_state->setText(LinkWatch::restoredText());
     reconnecting_ = true;
+    modelCheckPending_ = modelKnown_;
     blockRetries_ = 0;
     worker_->setLinkDown(false);
     sendOpeningRequests();
     if (auto *timer = qobject_cast<QTimer *>(pollClock_))
         timer->start();
+}
+
+void AutoturnWindow::deviceReplaced(const QString &port, quint8 response, bool secondGeneration)
+{
+    // Not the device this console was made for: nothing more of this
+    // console's conversation may reach it, not even the closing requests.
+    replaced_ = true;
+    worker_->setLinkDown(true);
+    if (auto *timer = qobject_cast<QTimer *>(pollClock_))
+        timer->stop();
+    if (worker_->serialPort()->isOpen())
+        worker_->serialPort()->close();
+    emit otherDeviceConnected(port, response, secondGeneration);
+    close();
 }
 
 void AutoturnWindow::send(const QByteArray &payload)
@@ -392,6 +416,8 @@ void AutoturnWindow::parameterEditingFinished()
         const ParamField &f = kParamFields[*field];
         QWidget *w = fieldWidgets_[size_t(*field)];
         const double value = kivo::controlValue(w);
+        if (std::isnan(value))
+            return;  // a value the box cannot show, and the user entered none: the device keeps its own
         storeEdit(params_, f, value);
         const bool axis = f.type != FieldType::RealNoAxis && f.type != FieldType::Speed;
         sendKept(encodeEdit(f, value), editKey(f.sub, axis ? f.axis : kNoAxis));
@@ -400,7 +426,13 @@ void AutoturnWindow::parameterEditingFinished()
     if (s == ui->pushButton_autoturn) {
         send(bytes({StartAutoturn}));
     } else if (s == ui->pushButton_reset) {
-        send(bytes({FactoryReset}));
+        // One click must not wipe a tuned gimbal: ask first, Cancel by default.
+        if (QMessageBox::question(this, tr("Factory Reset"),
+                                  tr("Reset the gimbal to its factory settings? Every parameter you changed is "
+                                     "lost and cannot be read back."),
+                                  QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel)
+            == QMessageBox::Ok)
+            send(bytes({FactoryReset}));
     } else if (s == ui->pushButton_default || s == ui->pushButton_default_2 || s == ui->pushButton_default_3) {
         send(bytes({RestoreDefaults}));
     } else if (s == ui->pushButton_read_all || s == ui->pushButton_read_all_2 || s == ui->pushButton_read_all_3) {
@@ -487,6 +519,16 @@ void AutoturnWindow::showAutoturnInfo()
 {
     const InfoBlock &r = info_;
     ui->label_battery_scale->setText(QString::number(r.bytes[InfoBlock::Battery]) + QLatin1Char('%'));
+    if (modelCheckPending_) {
+        // An Orb and an OrbSpan answer the probe alike: only this record
+        // tells whether the same model came back.
+        modelCheckPending_ = false;
+        if (r.isOrbSpan() != (deviceType_ == OrbSpan)) {
+            deviceReplaced(portName_, openedAs_, true);
+            return;
+        }
+    }
+    modelKnown_ = true;
     if (r.isOrbSpan() && deviceType_ != OrbSpan) {
         deviceType_ = OrbSpan;
         const ModelInfo *m = findModel(OrbSpan);
@@ -660,8 +702,23 @@ void AutoturnWindow::closeEvent(QCloseEvent *event)
         return;
     }
     closing_ = true;
-    sendKept(bytes({ConsoleAttached, 0}), editKey(ConsoleAttached, kNoAxis));
-    sendKept(bytes({MonitorSwitch, 0}), editKey(MonitorSwitch, kNoAxis));
+    if (replaced_ || openTimer_) {
+        // The port was never opened (closed within the console's first
+        // second), or another device is on it: nothing to tell anyone.
+        if (openTimer_)
+            killTimer(openTimer_);
+        openTimer_ = 0;
+        event->accept();
+        return;
+    }
+    // The window's last word wins over its first: an opening request still
+    // waiting for its answer would make the device drop the closing one.
+    for (quint8 sub : {quint8(ConsoleAttached), quint8(MonitorSwitch)}) {
+        worker_->withdrawRequest(AutoturnWorker::kFunc, sub);
+        deferred_.remove(editKey(sub, kNoAxis));
+    }
+    send(bytes({ConsoleAttached, 0}));
+    send(bytes({MonitorSwitch, 0}));
     kivo::waitProcessingEvents(kCloseGraceMs);
     event->accept();
 }

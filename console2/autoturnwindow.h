@@ -37,6 +37,9 @@ public:
     int picIndex() const { return picIndex_; }
 
 signals:
+    // Another device answered on this console's port after an unplug: the
+    // window that fits it should take over (this one closes).
+    void otherDeviceConnected(QString port, quint8 response, bool secondGeneration);
 
 public slots:
     void parameterEditingFinished();
@@ -66,6 +69,7 @@ private:
     // The device went away (unplugged) or came back.
     void linkLost();
     void linkRestored();
+    void deviceReplaced(const QString &port, quint8 response, bool secondGeneration);
     void send(const QByteArray &payload);
     void sendKept(const QByteArray &payload, int key);
     void retryDeferred();
@@ -89,6 +93,10 @@ private:
     bool closing_ = false;
     LinkWatch *linkWatch_ = nullptr;
     bool reconnecting_ = false;  // reading the parameters again after a reconnect
+    quint8 openedAs_;            // the type byte the device identified itself with
+    bool modelKnown_ = false;    // an information record has told Orb from OrbSpan
+    bool modelCheckPending_ = false;  // the next information record is of a returned device
+    bool replaced_ = false;      // another device is on the port: nothing more goes out
     int blockRetries_ = 0;
 
     gen2::ParamBlock params_;

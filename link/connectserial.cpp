@@ -60,6 +60,13 @@ ConnectSerial::ConnectSerial(QObject *parent, ScanTimers *timers)
 
 ConnectSerial::~ConnectSerial() = default;
 
+void ConnectSerial::setOnlyPort(const QString &name)
+{
+    onlyPort_ = true;
+    enumerate_ = [name] { return QList<PortCandidate>{{name, QString()}}; };
+    worker_->setWatchSignature(true);
+}
+
 void ConnectSerial::setExtraPorts(const QStringList &names)
 {
     extraPortList() = names;
@@ -173,7 +180,7 @@ void ConnectSerial::scanTick()
         // ports named on the command line that the filter did not keep.
         QStringList seen;
         for (const PortCandidate &p : ports) {
-            if (!isCandidateDescription(p.description))
+            if (!onlyPort_ && !isCandidateDescription(p.description))
                 continue;
             const QString key = canonicalPortPath(p.name);
             if (seen.contains(key))
@@ -181,7 +188,7 @@ void ConnectSerial::scanTick()
             seen.append(key);
             candidatePorts_.append(p);
         }
-        for (const QString &name : qAsConst(extraPortList())) {
+        for (const QString &name : onlyPort_ ? QStringList() : extraPortList()) {
             const QString key = canonicalPortPath(name);
             if (seen.contains(key))
                 continue;

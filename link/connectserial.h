@@ -80,6 +80,10 @@ public:
 
     // Replaces the system enumeration (tests).
     void setEnumerator(Enumerator e) { enumerate_ = std::move(e); }
+    // Probes this one port only, whatever the system lists or the command
+    // line names, and also watches it for the old loader's signature: used to
+    // tell what came back on a console's port after an unplug.
+    void setOnlyPort(const QString &name);
     // Ports named on the command line: probed whatever their description says.
     static void setExtraPorts(const QStringList &names);
     static QStringList extraPorts();
@@ -137,4 +141,5 @@ private:
     QList<PortCandidate> candidatePorts_;
     bool identified_ = false;
     QHash<QString, int> problems_;  // port -> last PortProblem reported
+    bool onlyPort_ = false;
 };

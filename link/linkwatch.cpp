@@ -44,6 +44,11 @@ QString LinkWatch::lostText(int unconfirmedChanges)
     return text;
 }
 
+QString LinkWatch::identifyingText()
+{
+    return tr("The device is back: checking which device it is...");
+}
+
 QString LinkWatch::restoredText()
 {
     return tr("The device is back: reading its parameters again...");
@@ -90,10 +95,51 @@ bool LinkWatch::open()
     return false;
 }
 
+void LinkWatch::expectDevice(quint8 response, bool secondGeneration)
+{
+    expecting_ = true;
+    expectedResponse_ = response;
+    expectedSecondGeneration_ = secondGeneration;
+}
+
 void LinkWatch::retry()
 {
     if (!QFileInfo::exists(ConnectSerial::canonicalPortPath(port_->portName())))
         return;  // not back yet
+    if (!expecting_) {
+        reopen();
+        return;
+    }
+    // The scan's own probe, on this port only, until something answers; the
+    // owner's port stays closed meanwhile, so nothing of its conversation
+    // reaches whatever is there.
+    retryTimer_->stop();
+    qCDebug(lcLink, "%s: port back, identifying the device", qPrintable(port_->portName()));
+    scanner_ = new ConnectSerial(this);
+    scanner_->setOnlyPort(port_->portName());
+    connect(scanner_, &ConnectSerial::hw_connected, this,
+            [this](const QString &, quint8 response) { identified(response, false); });
+    connect(scanner_, &ConnectSerial::Fern2017_connected, this,
+            [this](const QString &, quint8 response) { identified(response, true); });
+    emit identifying();
+}
+
+void LinkWatch::identified(quint8 response, bool secondGeneration)
+{
+    scanner_->deleteLater();
+    scanner_ = nullptr;
+    if (response == expectedResponse_ && secondGeneration == expectedSecondGeneration_) {
+        retryTimer_->start();
+        reopen();
+        return;
+    }
+    qCDebug(lcLink, "%s: another device came back (%s response 0x%02x)", qPrintable(port_->portName()),
+            secondGeneration ? "second-generation" : "first-generation or loader", response);
+    emit replaced(port_->portName(), response, secondGeneration);
+}
+
+void LinkWatch::reopen()
+{
     if (!port_->open(QIODevice::ReadWrite)) {
         port_->clearError();
         return;  // back, but not ready (or held by another program): next time

@@ -9,11 +9,18 @@
 //
 // A hung-up port reads nothing and reports no error until something is
 // written to it, so the watch also looks at the port every 200 ms.
+//
+// Whatever comes back on the port is a new device until it has identified
+// itself: a service bench swaps gimbals on one USB port. When the owner names
+// the device it talks to (expectDevice), the returned port is probed as the
+// scan does, with the port closed to the owner; restored() follows only when
+// the same device answers, and replaced() tells of anything else.
 
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
 
+class ConnectSerial;
 class QTimer;
 
 class LinkWatch : public QObject
@@ -39,14 +46,25 @@ public:
     // (false is returned), and the port is tried again until it opens.
     bool open();
 
+    // The device the owner talks to, as the scan identified it: its response
+    // byte and whether it answered as a second-generation gimbal.
+    void expectDevice(quint8 response, bool secondGeneration);
+    bool isIdentifying() const { return scanner_ != nullptr; }
+
     // What a window says meanwhile: the device is gone (and how many changes
     // it had not confirmed), and the device is back.
     static QString lostText(int unconfirmedChanges);
     static QString restoredText();
+    static QString identifyingText();
 
 signals:
     void lost(QString reason);
     void restored();
+    // The port is back; what answers on it is being identified.
+    void identifying();
+    // Another device answered on the port (response byte, generation). The
+    // port stays closed and the watch does nothing more.
+    void replaced(QString port, quint8 response, bool secondGeneration);
 
 private slots:
     void portError(QSerialPort::SerialPortError error);
@@ -55,6 +73,8 @@ private slots:
 
 private:
     void loseLink();
+    void identified(quint8 response, bool secondGeneration);
+    void reopen();
 
     QSerialPort *port_;
     QTimer *retryTimer_;
@@ -63,4 +83,8 @@ private:
     bool lost_ = false;
     bool pending_ = false;
     int losses_ = 0;
+    bool expecting_ = false;
+    quint8 expectedResponse_ = 0;
+    bool expectedSecondGeneration_ = false;
+    ConnectSerial *scanner_ = nullptr;  // while what came back is identified
 };

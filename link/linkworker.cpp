@@ -90,3 +90,13 @@ void LinkWorker::serveSlots()
     pendingSlots_.serve(0, kFuncCount - 1, t, txBytes_);
     subSlots_.serve(subFirst_, subLast_, t, txBytes_);
 }
+
+void LinkWorker::withdrawRequest(quint8 func, int subCode)
+{
+    if (func == subFunc_) {
+        if (subCode >= subFirst_ && subCode <= subLast_)
+            subSlots_.release(subCode);
+    } else if (func < kFuncCount) {
+        pendingSlots_.release(func);
+    }
+}

@@ -52,6 +52,12 @@ public:
     }
     bool isLinkDown() const { return linkDown_; }
 
+    // Gives up a request still waiting for its answer (func, or for the code
+    // that carries sub-codes, its sub-code): a window that closes replaces
+    // its own opening request with the closing one, which the pending one
+    // would otherwise drop.
+    void withdrawRequest(quint8 func, int subCode = -1);
+
     void setClock(kivo::LinkClock clock) { clock_ = std::move(clock); }
     const kivo::PendingSlot &pendingSlot(int func) const { return pendingSlots_[func]; }
     const kivo::PendingSlot &subSlot(int subCode) const { return subSlots_[subCode]; }

@@ -94,7 +94,7 @@ QList<QPair<quint8, quint8>> SerialWorker::busyRequests() const
 
 void SerialWorker::receiveBytes(const QByteArray &bytes)
 {
-    if (portScanning && bytes.size() == 4 && quint8(bytes.at(2)) == 0xBB) {
+    if ((portScanning || watchSignature_) && bytes.size() == 4 && quint8(bytes.at(2)) == 0xBB) {
         frameLog().note(serialPort_->portName(), QStringLiteral("rx boot-loader signature ") + QString::fromLatin1(bytes.toHex(' ')));
         emit serialworkRebackData(kSignatureFunc, kSignatureLength);
         return;

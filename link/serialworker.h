@@ -45,6 +45,9 @@ public:
     // The requests still waiting for their answer: function code and, for the
     // system command, its sub-code (0 otherwise).
     QList<QPair<quint8, quint8>> busyRequests() const;
+    // Looks for the old boot loader's signature whatever the scan's state:
+    // a port checked again after its device came back may now hold a loader.
+    void setWatchSignature(bool on) { watchSignature_ = on; }
 
 signals:
     void serialworkRebackData(quint8 func, quint16 length);
@@ -58,4 +61,6 @@ private:
     bool announce(bool queued);
     void dispatch(const kivo::ReceivedFrame &frame) override;
     void flush();
+
+    bool watchSignature_ = false;
 };

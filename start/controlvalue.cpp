@@ -1,13 +1,65 @@
 #include "controlvalue.h"
 
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QSignalBlocker>
 #include <QSpinBox>
+#include <QVariant>
+
+#include <cmath>
+#include <limits>
 
 namespace kivo {
 
+namespace {
+
+const char kNoValue[] = "kivoNoValue";
+const char kWatched[] = "kivoNoValueWatched";
+
+template <typename Box>
+void clearDash(Box *box)
+{
+    if (!box->property(kNoValue).toBool())
+        return;
+    box->setProperty(kNoValue, false);
+    box->setSpecialValueText(QString());
+}
+
+// The dash is the box's special value text, shown while the box sits on its
+// minimum. A value the user enters ends it: typing in the box, or stepping
+// it off its minimum. (Return and leaving the box re-emit the value they
+// already hold, which is no entry of the user's.)
+template <typename Box, typename Value>
+void showDash(Box *box, void (Box::*changed)(Value))
+{
+    if (!box->property(kWatched).toBool()) {
+        box->setProperty(kWatched, true);
+        QObject::connect(box, changed, box, [box](Value v) {
+            if (v != box->minimum())
+                clearDash(box);
+        });
+        if (auto *edit = box->template findChild<QLineEdit *>())
+            QObject::connect(edit, &QLineEdit::textEdited, box, [box] { clearDash(box); });
+    }
+    const QSignalBlocker block(box);
+    box->setProperty(kNoValue, true);
+    box->setSpecialValueText(QStringLiteral("\u2014"));
+    box->setValue(box->minimum());
+}
+
+} // namespace
+
+bool showsNoValue(const QWidget *control)
+{
+    return qobject_cast<const QAbstractSpinBox *>(control) && control->property(kNoValue).toBool();
+}
+
 double controlValue(const QWidget *control)
 {
+    if (showsNoValue(control))
+        return std::numeric_limits<double>::quiet_NaN();
     if (auto *box = qobject_cast<const QSpinBox *>(control))
         return box->value();
     if (auto *dbox = qobject_cast<const QDoubleSpinBox *>(control))
@@ -19,12 +71,27 @@ double controlValue(const QWidget *control)
 
 void setControlValue(QWidget *control, double value)
 {
-    if (auto *box = qobject_cast<QSpinBox *>(control))
+    if (auto *box = qobject_cast<QSpinBox *>(control)) {
+        if (!std::isfinite(value) || value < box->minimum() || value > box->maximum()) {
+            showDash(box, qOverload<int>(&QSpinBox::valueChanged));
+            return;
+        }
+        clearDash(box);
         box->setValue(int(value));
-    else if (auto *dbox = qobject_cast<QDoubleSpinBox *>(control))
+    } else if (auto *dbox = qobject_cast<QDoubleSpinBox *>(control)) {
+        // Compared as the box shows it: a value that rounds into the range fits.
+        const double shown = std::isfinite(value) ? std::round(value * std::pow(10.0, dbox->decimals()))
+                                                        / std::pow(10.0, dbox->decimals())
+                                                  : value;
+        if (!std::isfinite(shown) || shown < dbox->minimum() || shown > dbox->maximum()) {
+            showDash(dbox, qOverload<double>(&QDoubleSpinBox::valueChanged));
+            return;
+        }
+        clearDash(dbox);
         dbox->setValue(value);
-    else if (auto *check = qobject_cast<QCheckBox *>(control))
+    } else if (auto *check = qobject_cast<QCheckBox *>(control)) {
         check->setChecked(value != 0.0);
+    }
 }
 
 } // namespace kivo

@@ -2,14 +2,22 @@
 // The value a parameter control shows, whatever kind of control it is: a spin
 // box, a double spin box or a check box (1 checked, 0 not). Both consoles
 // read and set their table-driven controls through these.
+//
+// A value a spin box cannot show (not a number, infinite, or outside the
+// box's range) is shown as a dash, not as the nearest value the box has:
+// the box would otherwise write that value into the device the moment the
+// user passes through it. Such a box has no value until the user enters one.
 
 class QWidget;
 
 namespace kivo {
 
+// NaN while the control shows no value (see above).
 double controlValue(const QWidget *control);
 // Sets the control without it signalling an edit (spin boxes and check boxes
 // do not signal programmatic changes as edits).
 void setControlValue(QWidget *control, double value);
+// True while the control shows a dash for a value it cannot show.
+bool showsNoValue(const QWidget *control);
 
 } // namespace kivo

@@ -199,3 +199,11 @@ void StartWindow::reportUnrouted(const QString &what, const QString &port)
     // found where, and stay open.
     ui->label_info->setText(tr("Found %1 on %2").arg(what, port));
 }
+
+void StartWindow::deviceIdentified(QString port, quint8 response, bool secondGeneration)
+{
+    if (secondGeneration)
+        Fern2017_connected(port, response);
+    else
+        hw_connected(port, response);
+}

@@ -33,6 +33,9 @@ public slots:
     void serial_list_slot(quint32 serialNum, QList<QString> serialPortNameList, QList<QString> serialDesc);
     void connect_state_slot(QString state, QString info);
     void port_problem_slot(QString port, int problem, QString detail);
+    // A device identified elsewhere (a console found another device on its
+    // port after an unplug): opens the window that fits it, as the scan would.
+    void deviceIdentified(QString port, quint8 response, bool secondGeneration);
 
 protected:
     void closeButtonClicked() override;

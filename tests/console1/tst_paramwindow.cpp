@@ -2,6 +2,7 @@
 // pseudo-terminal, the console driven with QTest key and mouse events.
 
 #include "consolerig.h"
+#include "controlvalue.h"
 #include "modalanswer.h"
 #include "gen1fields.h"
 #include "serialworker.h"
@@ -16,8 +17,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSerialPort>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -404,6 +407,56 @@ private slots:
         }
     }
 
+    // Whatever comes back on the port is identified before the console says
+    // a word to it: the same model resumes (above); anything else gets the
+    // probe only, and is handed on to the window that fits.
+    void anotherDeviceComesBack_data()
+    {
+        QTest::addColumn<int>("personality");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("response");
+        QTest::addColumn<bool>("secondGeneration");
+        QTest::newRow("a Zen") << int(sim::Personality::Gen1Gimbal) << 0x21 << 0x21 << false;
+        QTest::newRow("a second-generation Fern2") << int(sim::Personality::Gen2Gimbal) << 0x12 << 0x12 << true;
+        QTest::newRow("the Dovad's boot loader") << int(sim::Personality::LoaderDovad) << 0x12 << 0xC1 << false;
+    }
+    void anotherDeviceComesBack()
+    {
+        QFETCH(int, personality);
+        QFETCH(int, code);
+        QFETCH(int, response);
+        QFETCH(bool, secondGeneration);
+        kivo::portScanning = false;
+        QTemporaryDir dir;
+        const QString port = dir.filePath(QStringLiteral("ttyKIVO"));
+        auto device = plugIn(port);
+        QVERIFY(device);
+        ParamWindow w(port, 0x12);
+        QSignalSpy handedOn(&w, &ParamWindow::otherDeviceConnected);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY_WITH_TIMEOUT(w.paramBlock().toByteArray() == device->paramBlock(), 5000);
+        auto *state = w.findChild<QLabel *>("label_link_state");
+        device.reset();  // unplugged
+        QTRY_VERIFY_WITH_TIMEOUT(state->text().startsWith(QLatin1String("The device was disconnected.")), 2000);
+
+        sim::SimConfig cfg = ConsoleRig::quietConfig();
+        cfg.personality = sim::Personality(personality);
+        cfg.typeCode = quint8(code);
+        device = plugIn(port, cfg);  // another device plugged in
+        QVERIFY(device);
+        QTRY_COMPARE_WITH_TIMEOUT(handedOn.size(), 1, 5000);
+        QCOMPARE(handedOn.at(0).at(0).toString(), port);
+        QCOMPARE(handedOn.at(0).at(1).value<quint8>(), quint8(response));
+        QCOMPARE(handedOn.at(0).at(2).toBool(), secondGeneration);
+        QVERIFY(w.isHidden());
+        QVERIFY(!w.worker()->serialPort()->isOpen());
+        QTest::qWait(500);
+        for (const auto &f : device->received())
+            QVERIFY2(f.kind == 0x55 && f.func == 0 && f.payload == hexBytes("F1"),
+                     qPrintable(QStringLiteral("sent to the other device: %1").arg(f.func, 2, 16, QLatin1Char('0'))));
+    }
+
     // The gimbal unplugged during the profile upgrade's wait after the first
     // file: the upgrade stops and says so, whether the device is still away
     // when the wait ends or already back; the later files are not written to
@@ -625,14 +678,23 @@ private slots:
         QTest::newRow("signed power") << 75 << hexBytes("9C") << QByteArray("spinBox_power_yaw") << QVariant(-100);
         QTest::newRow("unsigned end point") << 161 << hexBytes("B4") << QByteArray("spinBox_end_point_yaw_min")
                                             << QVariant(180);
+        // A value the box cannot show is shown as a dash (no value): an
+        // invalid QVariant below.
         QTest::newRow("unsigned above the box's range") << 139 << hexBytes("C8")
-                                                        << QByteArray("spinBox_deadband_thumb_pit") << QVariant(100);
+                                                        << QByteArray("spinBox_deadband_thumb_pit") << QVariant();
         QTest::newRow("float at offset 122") << 122 << floatBytes(12.345f)
                                              << QByteArray("doubleSpinBox_follow_accel_yaw") << QVariant(12.345);
-        QTest::newRow("1500.0 shown as 1000.000") << 88 << floatBytes(1500.0f)
-                                                  << QByteArray("doubleSpinBox_follow_accel_pit") << QVariant(1000.0);
-        QTest::newRow("negative angle offset shown as 0.00")
-            << 200 << floatBytes(-5.0f) << QByteArray("doubleSpinBox_angle_offset_pit") << QVariant(0.0);
+        QTest::newRow("1500.0 above the box's range") << 88 << floatBytes(1500.0f)
+                                                      << QByteArray("doubleSpinBox_follow_accel_pit") << QVariant();
+        QTest::newRow("1000.0004 rounds into the range") << 88 << floatBytes(1000.0004f)
+                                                         << QByteArray("doubleSpinBox_follow_accel_pit")
+                                                         << QVariant(1000.0);
+        QTest::newRow("negative angle offset")
+            << 200 << floatBytes(-5.0f) << QByteArray("doubleSpinBox_angle_offset_pit") << QVariant();
+        QTest::newRow("not a number") << 88 << floatBytes(std::numeric_limits<float>::quiet_NaN())
+                                      << QByteArray("doubleSpinBox_follow_accel_pit") << QVariant();
+        QTest::newRow("infinite") << 122 << floatBytes(std::numeric_limits<float>::infinity())
+                                  << QByteArray("doubleSpinBox_follow_accel_yaw") << QVariant();
         QTest::newRow("follow byte 1 checked") << 104 << hexBytes("01") << QByteArray("checkBox_pit_enable")
                                                << QVariant(true);
         QTest::newRow("follow byte 2 unchecked") << 104 << hexBytes("02") << QByteArray("checkBox_pit_enable")
@@ -653,7 +715,10 @@ private slots:
         ConsoleRig rig;
         QVERIFY(rig.open(block));
         QWidget *w = rig.get<QWidget>(control.constData());
-        if (auto *box = qobject_cast<QSpinBox *>(w))
+        QCOMPARE(kivo::showsNoValue(w), !shown.isValid());
+        if (!shown.isValid())
+            QCOMPARE(qobject_cast<QAbstractSpinBox *>(w)->text(), QStringLiteral("\u2014"));
+        else if (auto *box = qobject_cast<QSpinBox *>(w))
             QCOMPARE(box->value(), shown.toInt());
         else if (auto *dbox = qobject_cast<QDoubleSpinBox *>(w))
             QCOMPARE(dbox->value(), shown.toDouble());
@@ -674,7 +739,9 @@ private slots:
         QCOMPARE(rig.frames(0x22).at(0).payload, hexBytes("01"));
     }
 
-    void negativeAngleOffsetIsWrittenBackAsZero()
+    // A value the box cannot show never reaches the device by the user
+    // passing through the box; a value the user enters does.
+    void valueTheBoxCannotShowIsNotWrittenBack()
     {
         QByteArray block = sim::DeviceSim::defaultParamBlock();
         block.replace(200, 4, floatBytes(-5.0f));
@@ -684,9 +751,18 @@ private slots:
         rig.device.clearReceived();
         auto *box = rig.get<QDoubleSpinBox>("doubleSpinBox_angle_offset_pit");
         box->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(box, Qt::Key_Tab);
+        QTest::keyClick(box, Qt::Key_Return);
+        box->clearFocus();  // left without a value entered
+        QTest::qWait(300);
+        QCOMPARE(rig.frames(0x56).size(), 0);
+        QCOMPARE(rig.device.paramBlock().mid(200, 4), floatBytes(-5.0f));
+        // Stepping up from the dash is a value the user chose.
+        box->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(box, Qt::Key_Up);
+        QTest::keyClick(box, Qt::Key_Return);
         QTRY_COMPARE(rig.frames(0x56).size(), 1);
-        QCOMPARE(rig.frames(0x56).at(0).payload, floatBytes(0.0f));
+        QCOMPARE(rig.frames(0x56).at(0).payload, floatBytes(float(box->value())));
+        QVERIFY(!kivo::showsNoValue(box));
     }
 
     void badRepliesAreConsumedAndIgnored()

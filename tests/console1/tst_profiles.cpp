@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPointer>
+
+#include <algorithm>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -200,18 +202,24 @@ private slots:
         QCOMPARE(int(rig.window->infoRecord().bytes[0]), 0);
     }
 
-    // Closing the console while an operation waits stops the operation at its
-    // next step; the window then closes as usual, with the closing requests,
-    // and nothing runs on in a deleted window.
-    void closingDuringAWaitStopsTheOperation_data()
+    // Closing the console while an operation waits asks first, saying what
+    // stopping leaves the device in; keeping going is the default. Stopped,
+    // the operation ends at its next step and the window then closes as
+    // usual, with the closing requests, and nothing runs on in a deleted
+    // window.
+    void closingDuringAWaitAsksAndStopsTheOperation_data()
     {
         QTest::addColumn<bool>("profileUpgrade");
-        QTest::newRow("restore defaults") << false;
-        QTest::newRow("profile upgrade") << true;
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("restore defaults, stopped") << false << true;
+        QTest::newRow("restore defaults, kept going") << false << false;
+        QTest::newRow("profile upgrade, stopped") << true << true;
+        QTest::newRow("profile upgrade, kept going") << true << false;
     }
-    void closingDuringAWaitStopsTheOperation()
+    void closingDuringAWaitAsksAndStopsTheOperation()
     {
         QFETCH(bool, profileUpgrade);
+        QFETCH(bool, stop);
         ProfileFolder dir;
         for (const char *name : {"a_1", "b_2", "c_3"})
             dir.add(QString::fromLatin1(name), profile('\x01'));
@@ -232,17 +240,37 @@ private slots:
         });
         rig.device.clearReceived();
         ModalAnswerer answers;
-        answers.answer(QMessageBox::Ok);
+        if (profileUpgrade)
+            answers.answer(QMessageBox::Ok);
+        answers.answer(stop ? QStringLiteral("Stop and Close") : QStringLiteral("Keep Going"));
         if (profileUpgrade)
             QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("pushButton_profile_upgrade")), Qt::LeftButton);
         else
             QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("pushButton_default")), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), 5000);
+        if (stop)
+            QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), 5000);
         QVERIFY(clicked);
         rig.settle(300);
+        const auto question = std::find_if(answers.seen.cbegin(), answers.seen.cend(),
+                                           [](const ModalAnswerer::Seen &s) { return s.title == QLatin1String("Close"); });
+        QVERIFY(question != answers.seen.cend());
+        QVERIFY(question->text.contains(profileUpgrade ? QLatin1String("0 of 3 profiles are written and saved")
+                                                       : QLatin1String("keeps the defaults")));
         QStringList wire;
         for (const auto &f : rig.device.received())
             wire << QString::number(f.func, 16) + QLatin1Char(' ') + QString::fromLatin1(f.payload.left(2).toHex());
+        if (!stop) {
+            // Nothing stopped: the whole operation reached the device and the
+            // window stays open.
+            QVERIFY(!window.isNull());
+            QVERIFY(window->isVisible());
+            QVERIFY(!wire.contains(QStringLiteral("63 0501")));
+            QCOMPARE(wire.count(QStringLiteral("63 0200")), profileUpgrade ? 4 : 0);
+            if (!profileUpgrade)
+                QVERIFY(wire.contains(QStringLiteral("61 ")));  // read back after the defaults
+            delete window.data();
+            return;
+        }
         QStringList expected;
         if (profileUpgrade)
             expected << "60 " + QString::fromLatin1(profile('\x01').left(2).toHex());

@@ -217,9 +217,18 @@ private slots:
         ModalAnswerer answers;
         answers.answer(QMessageBox::Cancel);
         QTest::mouseClick(acc, Qt::LeftButton);
+        // The label's pixmap is compared with the file loaded into a pixmap
+        // the same way: both then hold the same (premultiplied) pixels on any
+        // processor, where converting one back to the file's format rounds
+        // differently from machine to machine. The Orb's picture of the same
+        // pose differs, so the comparison tells which folder was read.
         const QImage shown = rig.get<QLabel>("label_cal_pic")->pixmap(Qt::ReturnByValue).toImage();
-        QCOMPARE(shown.convertToFormat(QImage::Format_ARGB32),
-                 QImage(rig.window->picDir() + QStringLiteral("1.png")).convertToFormat(QImage::Format_ARGB32));
+        const auto loaded = [](const QString &file) { return QPixmap(file).toImage(); };
+        const QString orbSpan = rig.window->picDir() + QStringLiteral("1.png");
+        const QString orb = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("pic/orb_pic/1.png"));
+        QVERIFY(!loaded(orbSpan).isNull());
+        QVERIFY(loaded(orb) != loaded(orbSpan));
+        QCOMPARE(shown, loaded(orbSpan));
     }
 };
 

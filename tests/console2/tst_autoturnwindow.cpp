@@ -9,11 +9,15 @@
 #include "modalanswer.h"
 
 #include "connectserial.h"
+#include "controlvalue.h"
 #include "linkstate.h"
 #include "startwindow.h"
 
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QSignalSpy>
+
+#include <limits>
 
 namespace {
 float mirrorReal(const AutoturnWindow &w, int offset)
@@ -79,6 +83,55 @@ private slots:
         const bool shortBlock = type == 0x12;
         QCOMPARE(rig.get<QCheckBox>("checkBox_manual_pos_enable_pit")->isChecked(), !shortBlock);
         QCOMPARE(rig.get<QDoubleSpinBox>("doubleSpinBox_manual_pos_sens_yaw")->value(), shortBlock ? 1.0 : 7.5);
+    }
+
+    // A real the box cannot show (not a number, infinite, outside the box's
+    // range) is shown as a dash, and passing through the box leaves the
+    // device's value alone; it would otherwise write the box's nearest value.
+    void valueTheBoxCannotShow_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<float>("stored");
+        QTest::addColumn<QString>("control");
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float inf = std::numeric_limits<float>::infinity();
+        QTest::newRow("NaN Cp K") << 0x21 << 168 << nan << "doubleSpinBox_ahrs_cp_k";
+        QTest::newRow("+inf speed P") << 0x21 << 4 << inf << "doubleSpinBox_pid_speed_p_rol";
+        QTest::newRow("-inf speed P") << 0x21 << 8 << -inf << "doubleSpinBox_pid_speed_p_pit";
+        QTest::newRow("NaN smoothing (and the speed it drives)") << 0x21 << 140 << nan << "spinBox_follow_speed";
+        QTest::newRow("an Orb's inception speed as Min Coeff") << 0x21 << 144 << 45.0f << "doubleSpinBox_min_coeff_rol";
+    }
+    void valueTheBoxCannotShow()
+    {
+        QFETCH(int, type);
+        QFETCH(int, offset);
+        QFETCH(float, stored);
+        QFETCH(QString, control);
+        AutoturnRig rig{quint8(type)};
+        QByteArray block = rig.device.paramBlock();
+        block.replace(offset, 4, floatBytes(stored));
+        rig.device.setParamBlock(block);
+        QVERIFY(rig.open());
+        auto *box = rig.get<QAbstractSpinBox>(qPrintable(control));
+        QVERIFY(kivo::showsNoValue(box));
+        QCOMPARE(box->text(), QStringLiteral("\u2014"));
+        const int before = rig.commands().size();
+        rig.showPageOf(box);
+        box->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(box, Qt::Key_Return);
+        QTest::keyClick(box, Qt::Key_Tab);
+        runFor(300);
+        if (rig.commands().size() != before)
+            qWarning() << rig.commands();
+        QCOMPARE(rig.commands().size(), before);
+        QCOMPARE(rig.device.paramBlock().mid(offset, 4), floatBytes(stored));
+        // A value the user enters goes out as any edit.
+        rig.typeInto(box, QStringLiteral("1"));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.commands().size() > before, 2000);
+        QVERIFY(!kivo::showsNoValue(box));
+        QCOMPARE(box->text().isEmpty(), false);
+        QVERIFY(box->text() != QStringLiteral("\u2014"));
     }
 
     void liveEditsOnTheWire_data()
@@ -173,7 +226,6 @@ private slots:
                 << QStringLiteral("pushButton_read_all%1").arg(QLatin1String(suffix)) << hexBytes("15");
         }
         QTest::newRow("autoturn") << "pushButton_autoturn" << hexBytes("1B");
-        QTest::newRow("factory reset") << "pushButton_reset" << hexBytes("35");
     }
     void buttonsOfEveryPage()
     {
@@ -186,6 +238,86 @@ private slots:
         rig.showPageOf(b);
         QTest::mouseClick(b, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(rig.count(payload), before + 1, 2000);
+    }
+
+    // Factory Reset wipes every tuned value: it goes out only when the user
+    // confirms, and the box's default (Enter, Escape) keeps the gimbal as it is.
+    void factoryResetAsksFirst_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("sent");
+        QTest::newRow("OK") << int(QMessageBox::Ok) << 1;
+        QTest::newRow("Cancel") << int(QMessageBox::Cancel) << 0;
+        QTest::newRow("the box's default") << int(QMessageBox::NoButton) << 0;
+    }
+    void factoryResetAsksFirst()
+    {
+        QFETCH(int, answer);
+        QFETCH(int, sent);
+        AutoturnRig rig(0x21);
+        QVERIFY(rig.open());
+        auto *reset = rig.get<QPushButton>("pushButton_reset");
+        rig.showPageOf(reset);
+        ModalAnswerer answers;
+        if (answer != QMessageBox::NoButton)
+            answers.answer(QMessageBox::StandardButton(answer));
+        QTest::mouseClick(reset, Qt::LeftButton);
+        QCOMPARE(answers.seen.size(), 1);
+        QCOMPARE(answers.seen.at(0).title, QStringLiteral("Factory Reset"));
+        runFor(300);
+        QCOMPARE(rig.count(hexBytes("35")), sent);
+    }
+
+    // Whenever the window closes, the device ends detached with its live data
+    // off: also when the close comes before the console's one-second wait
+    // ran out (the port never opened: nothing at all is sent), within its
+    // last 200 ms (the wait runs out during the closing grace), or while the
+    // opening requests still wait for their answers.
+    void closingDetachesWhateverTheMoment_data()
+    {
+        QTest::addColumn<int>("closeAtMs");  // after the window opened; -1 once filled, -2 right after 21 01
+        QTest::newRow("before the opening wait") << 500;
+        QTest::newRow("in the opening wait's last 200 ms") << 900;
+        QTest::newRow("right after the opening requests") << -2;
+        QTest::newRow("once the block is shown") << -1;
+    }
+    void closingDetachesWhateverTheMoment()
+    {
+        QFETCH(int, closeAtMs);
+        AutoturnRig rig(0x21, false, 20);
+        QElapsedTimer sinceOpened;
+        sinceOpened.start();
+        QVERIFY(rig.open(false));
+        if (closeAtMs >= 0) {
+            runFor(int(qMax<qint64>(0, closeAtMs - sinceOpened.elapsed())));
+        } else if (closeAtMs == -2) {
+            QTRY_VERIFY_WITH_TIMEOUT(rig.commands().contains(hexBytes("2101")), 3000);
+        } else {
+            QVERIFY(rig.waitFilled());
+            QTRY_VERIFY_WITH_TIMEOUT(rig.device.monitorOn(), 2000);
+        }
+        rig.window->close();
+        QVERIFY(rig.window->isHidden());
+        runFor(1200);  // anything still queued would go out now
+        const auto last = [&rig](char sub) {
+            QByteArray out;
+            for (const QByteArray &c : rig.commands())
+                if (c.size() == 2 && c.at(0) == sub)
+                    out = c;
+            return out;
+        };
+        if (closeAtMs == 500) {
+            QCOMPARE(rig.commands(), QList<QByteArray>());  // the port never opened
+        } else {
+            // Whatever went out, the last word to each switch is "off" (no
+            // word at all when the port did not open in time).
+            QVERIFY(last(0x21).isEmpty() || last(0x21) == hexBytes("2100"));
+            QVERIFY(last(0x1F).isEmpty() || last(0x1F) == hexBytes("1F00"));
+            QCOMPARE(last(0x21).isEmpty(), last(0x1F).isEmpty());
+            if (closeAtMs < 0)
+                QVERIFY(!last(0x21).isEmpty());
+        }
+        QVERIFY(!rig.device.monitorOn());
     }
 
     void defaultAndSaveReachTheDevice()
@@ -474,6 +606,121 @@ private slots:
             QVERIFY2(!f.payload.startsWith(hexBytes("1c")), "a calibration asked for while unplugged was sent");
             QVERIFY2(!f.payload.startsWith(hexBytes("14")), "a motor switch asked for while unplugged was sent");
         }
+    }
+
+    // A service bench swaps gimbals on one port: whatever comes back is a new
+    // device until it has identified itself. Only the scan's probe reaches
+    // it; anything but the same model hands the port on (to the window that
+    // fits) and closes the console without a word of its conversation.
+    void anotherDeviceComesBack_data()
+    {
+        QTest::addColumn<int>("personality");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("orbSpan");
+        QTest::addColumn<int>("response");
+        QTest::addColumn<bool>("secondGeneration");
+        QTest::addColumn<int>("openedAs");  // the console's device
+        QTest::addColumn<bool>("openedOrbSpan");
+        const int gen1 = int(sim::Personality::Gen1Gimbal), gen2 = int(sim::Personality::Gen2Gimbal);
+        QTest::newRow("Zen, then an Orb") << gen2 << 0x51 << false << 0x51 << true << 0x21 << false;
+        QTest::newRow("Zen, then a first-generation Zen") << gen1 << 0x21 << false << 0x21 << false << 0x21 << false;
+        QTest::newRow("Zen, then a boot loader") << int(sim::Personality::LoaderCurrent) << 0x12 << false << 0xB1
+                                                 << false << 0x21 << false;
+        QTest::newRow("Zen, then the old boot loader") << int(sim::Personality::LoaderOld) << 0x12 << false << 0x11
+                                                       << false << 0x21 << false;
+        // An Orb and an OrbSpan answer the probe alike; the information
+        // record tells them apart.
+        QTest::newRow("OrbSpan, then an Orb") << gen2 << 0x51 << false << 0x51 << true << 0x51 << true;
+        QTest::newRow("Orb, then an OrbSpan") << gen2 << 0x51 << true << 0x51 << true << 0x51 << false;
+    }
+    void anotherDeviceComesBack()
+    {
+        QFETCH(int, personality);
+        QFETCH(int, code);
+        QFETCH(bool, orbSpan);
+        QFETCH(int, response);
+        QFETCH(bool, secondGeneration);
+        QFETCH(int, openedAs);
+        QFETCH(bool, openedOrbSpan);
+        QTemporaryDir dir;
+        const QString port = dir.filePath(QStringLiteral("ttyKIVO2"));
+        auto device = std::make_unique<sim::DeviceSim>(AutoturnRig::config(quint8(openedAs), openedOrbSpan, 0));
+        QVERIFY(device->start());
+        QVERIFY(device->makeLink(port));
+        AutoturnWindow w(port, quint8(openedAs));
+        QSignalSpy handedOn(&w, &AutoturnWindow::otherDeviceConnected);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QByteArray block = device->paramBlock();
+        QTRY_VERIFY_WITH_TIMEOUT(QByteArray(reinterpret_cast<const char *>(w.autoturnParams().bytes), block.size()) == block,
+                                 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.deviceType(), quint8(openedOrbSpan ? 0x81 : openedAs), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.worker()->busySubCodes().isEmpty(), 5000);
+        runFor(300);
+
+        device.reset();  // unplugged
+        auto *state = w.findChild<QLabel *>(QStringLiteral("label_link_state"));
+        QTRY_VERIFY_WITH_TIMEOUT(state->text().startsWith(QLatin1String("The device was disconnected.")), 2000);
+        sim::SimConfig other = AutoturnRig::config(quint8(code), orbSpan, 20);
+        other.personality = sim::Personality(personality);
+        device = std::make_unique<sim::DeviceSim>(other);
+        QVERIFY(device->start());
+        QVERIFY(device->makeLink(port));  // another device plugged in
+        QTRY_COMPARE_WITH_TIMEOUT(handedOn.size(), 1, 5000);
+        QCOMPARE(handedOn.at(0).at(0).toString(), port);
+        QCOMPARE(handedOn.at(0).at(1).value<quint8>(), quint8(response));
+        QCOMPARE(handedOn.at(0).at(2).toBool(), secondGeneration);
+        QVERIFY(w.isHidden());
+        QVERIFY(!w.worker()->serialPort()->isOpen());
+        runFor(500);
+        // Nothing but the probe (and, for the Orb told from an OrbSpan, the
+        // opening requests that fetched its information record).
+        for (const auto &f : device->received()) {
+            const bool probe = f.kind == 0x55 && f.func == 0 && f.payload == hexBytes("F1");
+            const bool opening = openedAs == code && secondGeneration
+                                 && (f.payload == hexBytes("2101") || f.payload == hexBytes("1F01")
+                                     || f.payload == hexBytes("15"));
+            QVERIFY2(probe || opening, qPrintable(QStringLiteral("sent to the other device: %1 %2")
+                                                      .arg(f.func, 2, 16, QLatin1Char('0'))
+                                                      .arg(QString::fromLatin1(f.payload.toHex()))));
+        }
+    }
+
+    // The Orb's live-data switch: the user switched the stream off before the
+    // unplug; on the device's return the console asks for what the box says.
+    void liveDataSwitchAgreesWithItsBoxAfterAReturn()
+    {
+        QTemporaryDir dir;
+        const QString port = dir.filePath(QStringLiteral("ttyKIVO2"));
+        auto device = std::make_unique<sim::DeviceSim>(AutoturnRig::config(0x51, false, 20));
+        QVERIFY(device->start());
+        QVERIFY(device->makeLink(port));
+        AutoturnWindow w(port, 0x51);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY_WITH_TIMEOUT(device->monitorOn(), 5000);
+        auto *box = w.findChild<QCheckBox *>(QStringLiteral("checkBox_monitor"));
+        QVERIFY(box->isVisible());
+        clickIndicator(box);
+        QVERIFY(!box->isChecked());
+        QTRY_VERIFY_WITH_TIMEOUT(!device->monitorOn(), 2000);
+
+        device.reset();
+        auto *state = w.findChild<QLabel *>(QStringLiteral("label_link_state"));
+        QTRY_VERIFY_WITH_TIMEOUT(state->text().startsWith(QLatin1String("The device was disconnected.")), 2000);
+        device = std::make_unique<sim::DeviceSim>(AutoturnRig::config(0x51, false, 20));
+        QVERIFY(device->start());
+        QVERIFY(device->makeLink(port));
+        QTRY_VERIFY_WITH_TIMEOUT(w.findChild<QWidget *>(QStringLiteral("tabWidget"))->isEnabled()
+                                     && state->text().isEmpty(),
+                                 5000);
+        runFor(300);
+        QVERIFY(!box->isChecked());
+        QVERIFY(!device->monitorOn());
+        bool askedOn = false;
+        for (const auto &f : device->received())
+            askedOn = askedOn || (f.func == 0x9A && f.payload == hexBytes("1F01"));
+        QVERIFY(!askedOn);
     }
 
     // The device unplugged in the second between the scan and the console

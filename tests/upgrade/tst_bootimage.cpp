@@ -4,6 +4,7 @@
 
 #include "bootimage.h"
 #include "bootmessages.h"
+#include "lebytes.h"
 #include "linkframe.h"
 
 #include <QCryptographicHash>
@@ -20,7 +21,7 @@ QByteArray gimbalRecord(quint8 type, quint8 variant, quint8 imu, quint32 version
     r[6] = char(type);
     r[7] = char(variant);
     r[38] = char(imu);
-    qToLittleEndian(version, reinterpret_cast<uchar *>(r.data()) + 96);
+    putLittleEndian(r, 96, version);
     return r;
 }
 
@@ -43,13 +44,13 @@ QByteArray makeImage(int size, const QList<Row> &rows)
     for (int i = 0; i < size; ++i)
         img[i] = char((i * 7 + i / 251) & 0xFF);
     for (int k = 0; k < 6 && 256 + (k + 1) * 10 <= size; ++k) {
-        char *e = img.data() + 256 + k * 10;
-        memset(e, 0, 10);
+        const int e = 256 + k * 10;
+        img.replace(e, 10, QByteArray(10, '\0'));
         if (k < rows.size()) {
-            e[0] = char(rows[k].flag);
-            qToLittleEndian(rows[k].offset, reinterpret_cast<uchar *>(e + 1));
-            e[5] = char(rows[k].blocks);
-            qToLittleEndian(quint32(0xDEADBEEF), reinterpret_cast<uchar *>(e + 6));
+            img[e] = char(rows[k].flag);
+            putLittleEndian(img, e + 1, rows[k].offset);
+            img[e + 5] = char(rows[k].blocks);
+            putLittleEndian(img, e + 6, quint32(0xDEADBEEF));
         }
     }
     return img;

@@ -7,6 +7,7 @@
 #include "bootloader.h"
 #include "devicesim.h"
 #include "firmwareimage.h"
+#include "lebytes.h"
 #include "linkframe.h"
 #include "ptypair.h"
 #include "updateserver.h"
@@ -79,7 +80,7 @@ QByteArray record100(quint8 type, quint32 version)
     r[54] = 0;
     r[70] = 5;
     r[86] = 0;
-    qToLittleEndian(version, reinterpret_cast<uchar *>(r.data()) + 96);
+    putLittleEndian(r, 96, version);
     return r;
 }
 
