@@ -229,7 +229,9 @@ void AutoturnWindow::applyModelLayout()
             w->hide();
         ui->layoutWidget5->resize(ui->layoutWidget5->width() - 65, ui->layoutWidget5->height());
         ui->groupBox_extern_ctrl->resize(ui->groupBox_extern_ctrl->width() - 60, ui->groupBox_extern_ctrl->height());
-        ui->groupBox_inception->move(ui->groupBox_filter->pos() - QPoint(60, 0));
+        // The Ctrl page's left-hand groups are wide enough for their five-
+        // decimal values; the inception group keeps clear of them.
+        ui->groupBox_inception->move(ui->groupBox_filter->pos() - QPoint(30, 0));
     } else {
         ui->pushButton_advance_option->hide();
         ui->groupBox_inception->hide();

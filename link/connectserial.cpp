@@ -114,12 +114,13 @@ QString ConnectSerial::canonicalPortPath(const QString &name)
     return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
 }
 
-ConnectSerial::PortProblem ConnectSerial::classifyOpenFailure(const QString &name, int serialPortError)
+ConnectSerial::PortProblem ConnectSerial::classifyOpenFailure(const QString &name, int serialPortError,
+                                                              bool listedBySystem)
 {
     const QString path = canonicalPortPath(name);
     const QByteArray native = QFile::encodeName(path);
     if (serialPortError == QSerialPort::DeviceNotFoundError || !QFileInfo::exists(path))
-        return Vanished;
+        return listedBySystem ? Vanished : NotFound;
     // The port refuses with a permission error both when the user may not
     // open the node and when another program holds it (its lock file, or an
     // exclusive open): the node's own permissions tell the two apart.
@@ -193,7 +194,7 @@ void ConnectSerial::scanTick()
             if (seen.contains(key))
                 continue;
             seen.append(key);
-            PortCandidate extra{name, tr("command line")};
+            PortCandidate extra{name, tr("command line"), false};
             for (const PortCandidate &p : ports) {
                 if (canonicalPortPath(p.name) == key) {
                     extra = p;  // the system knows it: its name and description
@@ -203,7 +204,15 @@ void ConnectSerial::scanTick()
             candidatePorts_.append(extra);
         }
         candidateCount_ = quint32(candidatePorts_.size());
-        qCDebug(lcScan, "scan %d: %d of %d ports are candidates", scanCount_, int(candidateCount_), int(ports.size()));
+        // With nothing to probe the scan enumerates every 5 ms: the log tells
+        // of an enumeration when its outcome differs from the last one's.
+        QString enumeration = QStringLiteral("%1 of %2 ports are candidates").arg(candidateCount_).arg(ports.size());
+        for (const PortCandidate &c : qAsConst(candidatePorts_))
+            enumeration += QLatin1Char(' ') + c.name;
+        if (enumeration != lastEnumeration_) {
+            qCDebug(lcScan, "scan %d: %s", scanCount_, qPrintable(enumeration));
+            lastEnumeration_ = enumeration;
+        }
         QList<QString> names, descriptions;
         for (const PortCandidate &c : qAsConst(candidatePorts_)) {
             names.append(c.name);
@@ -222,7 +231,7 @@ void ConnectSerial::scanTick()
         worker_->resetLink();
         worker_->setLinkPort(next.name);
         const bool opened = port->open(QIODevice::ReadWrite);
-        const int problem = opened ? NoProblem : classifyOpenFailure(next.name, port->error());
+        const int problem = opened ? NoProblem : classifyOpenFailure(next.name, port->error(), next.listed);
         qCDebug(lcScan, "%s (%s): %s", qPrintable(next.name), qPrintable(next.description),
                 opened ? "opened, probing"
                        : qPrintable(QStringLiteral("cannot open (%1): %2")
@@ -241,7 +250,21 @@ void ConnectSerial::scanTick()
                 pollTimer_ = startTimerMs(kPollMs);
             return;
         }
+        emit connect_state_singale(QStringLiteral("Open_Failed"), next.name);
     }
+    // No candidate opened. A port that failed to open will not open a few
+    // milliseconds later either: the scan goes on at the pace it keeps after
+    // a probe without answer instead of the quick first ticks.
+    setScanInterval(kRescanMs);
+}
+
+void ConnectSerial::setScanInterval(int ms)
+{
+    if (scanTimer_ && scanInterval_ == ms)
+        return;
+    killTimerId(scanTimer_);
+    scanTimer_ = startTimerMs(ms);
+    scanInterval_ = ms;
 }
 
 void ConnectSerial::probeTimeout()
@@ -257,7 +280,7 @@ void ConnectSerial::probeTimeout()
         worker_->serialPort()->close();
     worker_->resetLink();
     killTimerId(pollTimer_);
-    scanTimer_ = startTimerMs(kRescanMs);
+    setScanInterval(kRescanMs);
 }
 
 void ConnectSerial::serialworkRebackData(quint8 func, quint16 length)

@@ -16,6 +16,7 @@
 struct PortCandidate {
     QString name;         // as QSerialPort::setPortName takes it
     QString description;  // as the system describes the port
+    bool listed = true;   // the system lists it (false: only named on the command line)
 };
 
 // Timers behind a seam so tests can fire them by hand. The default starts
@@ -61,8 +62,9 @@ public:
         NoProblem = 0,
         PermissionDenied,  // the user may not open it (Linux: dialout group, udev rule)
         Busy,              // another program holds it
-        Vanished,          // gone between listing and opening (unplugged)
-        OtherProblem,
+        Vanished,          // listed by the system, gone when it was opened (unplugged)
+        OtherProblem,      // anything else, for instance a file that is no serial port
+        NotFound,          // named on the command line, and no such port exists
     };
     Q_ENUM(PortProblem)
 
@@ -92,8 +94,9 @@ public:
     // The same, asked of the system at most every 200 ms (the default).
     static QList<PortCandidate> recentSystemPorts();
     // Tells why opening a port failed, from the port's error and what the
-    // system says of its device node now.
-    static PortProblem classifyOpenFailure(const QString &name, int serialPortError);
+    // system says of its device node now. A missing port the system had
+    // listed was unplugged; one it never listed does not exist.
+    static PortProblem classifyOpenFailure(const QString &name, int serialPortError, bool listedBySystem = true);
     // True when a description marks a bridge the devices use.
     static bool isCandidateDescription(const QString &description);
     // One name for one port however it is written: "ttyUSB0", "/dev/ttyUSB0"
@@ -111,10 +114,15 @@ signals:
     void hw_connected(QString port, quint8 response);
     void Fern2017_connected(QString port, quint8 response);
     void serial_list_signal(quint32 serialNum, QList<QString> serialPortNameList, QList<QString> serialDesc);
+    // state "Start_Scan" (info: scan count), "Connect_Port" (info: the port
+    // about to be opened) or "Open_Failed" (info: the port that did not open;
+    // the scan waits for its next tick).
     void connect_state_singale(QString state, QString info);
     // A candidate port could not be opened (problem is a PortProblem), or
     // opened again after it could not (NoProblem). Sent when it changes, not
     // on every attempt; the scan goes on meanwhile.
+    // detail is the system's own words, for the log; windows say what the
+    // problem means in their own words.
     void port_problem_signal(QString port, int problem, QString detail);
 
 public slots:
@@ -126,6 +134,8 @@ protected:
 private:
     void scanTick();
     void probeTimeout();
+    // (Re)starts the scan tick with this interval unless it runs with it.
+    void setScanInterval(int ms);
     void identified(quint8 response, bool secondGeneration);
     int startTimerMs(int ms);
     void killTimerId(int &id);
@@ -134,6 +144,7 @@ private:
     ScanTimers *timers_;
     Enumerator enumerate_;
     int scanTimer_ = 0;
+    int scanInterval_ = kFirstScanMs;
     int probeTimer_ = 0;
     int pollTimer_ = 0;
     int scanCount_ = 0;
@@ -142,4 +153,5 @@ private:
     bool identified_ = false;
     QHash<QString, int> problems_;  // port -> last PortProblem reported
     bool onlyPort_ = false;
+    QString lastEnumeration_;       // what the log said of the last enumeration
 };

@@ -22,6 +22,14 @@ LinkWatch::LinkWatch(QSerialPort *port, QObject *parent, bool reopen)
     hangupTimer_->start();
 }
 
+void LinkWatch::setHangupCheck(bool on)
+{
+    if (on)
+        hangupTimer_->start();
+    else
+        hangupTimer_->stop();
+}
+
 void LinkWatch::checkHangup()
 {
     if (!port_->isOpen())

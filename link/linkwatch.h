@@ -35,6 +35,9 @@ public:
     explicit LinkWatch(QSerialPort *port, QObject *parent = nullptr, bool reopen = true);
 
     bool isLost() const { return lost_; }
+    // Switches the 200 ms look at the port off and on again, so a test can
+    // show that a port's own error is noticed without it.
+    void setHangupCheck(bool on);
     // How often the device went away since the watch began: an operation that
     // spans several waits tells by it that the link dropped in between, even
     // when the device is back by the time it looks.

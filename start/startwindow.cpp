@@ -52,7 +52,7 @@ QString hex(quint8 b)
 } // namespace
 
 StartWindow::StartWindow(const WindowRoutes &routes, QWidget *parent, ScanTimers *timers)
-    : ChromeWindow(parent), ui(new Ui::StartWindow), routes_(routes)
+    : ChromeWindow(parent), ui(new Ui::StartWindow), routes_(routes), clock_(&kivo::monotonicMs)
 {
     fixSize(370, 230);
     ui->setupUi(this);
@@ -82,20 +82,26 @@ void StartWindow::serial_list_slot(quint32 serialNum, QList<QString> serialPortN
     listCount_ = serialNum;
     listNames_ = serialPortNameList;
     listDescriptions_ = serialDesc;
+    if (serialNum != 0)
+        nothingFoundSince_ = -1;
+    else if (nothingFoundSince_ < 0)
+        nothingFoundSince_ = clock_();
     showPortList();
 }
 
 void StartWindow::port_problem_slot(QString port, int problem, QString detail)
 {
+    Q_UNUSED(detail)  // the system's words: in the scan log, not in the window
     if (problem == ConnectSerial::NoProblem)
         problems_.remove(port);
     else
-        problems_.insert(port, {problem, detail});
+        problems_.insert(port, problem);
     showPortList();
 }
 
-QString StartWindow::problemText(int problem, const QString &detail) const
+QString StartWindow::problemText(int problem)
 {
+    // Our own words for each kind of problem, in the interface's language.
     switch (problem) {
     case ConnectSerial::PermissionDenied:
         return tr("no permission: join the dialout group, or install the udev rule");
@@ -103,9 +109,18 @@ QString StartWindow::problemText(int problem, const QString &detail) const
         return tr("busy: another program holds it (ModemManager?)");
     case ConnectSerial::Vanished:
         return tr("unplugged while it was being opened");
+    case ConnectSerial::NotFound:
+        return tr("not found");
     default:
-        return tr("cannot be opened: %1").arg(detail);
+        return tr("cannot be opened as a serial port");
     }
+}
+
+QString StartWindow::linuxHint()
+{
+    return tr("On Linux:") + QStringLiteral("\r\n") + tr(" - join the dialout group, or install the package's udev rule")
+           + QStringLiteral("\r\n") + tr(" - stop ModemManager, which may hold the port") + QStringLiteral("\r\n")
+           + tr(" - name the port: --port /dev/ttyUSB0") + QStringLiteral("\r\n");
 }
 
 void StartWindow::showPortList()
@@ -120,21 +135,32 @@ void StartWindow::showPortList()
             // goes on trying it and the others.
             const auto problem = problems_.constFind(listNames_.at(i));
             if (problem != problems_.constEnd())
-                text += QStringLiteral("   \u21B3 ") + problemText(problem->kind, problem->detail) + QStringLiteral("\r\n");
+                text += QStringLiteral("   \u21B3 ") + problemText(*problem) + QStringLiteral("\r\n");
         }
     } else {
         text = tr("   No KIVO device found!") + QStringLiteral("\r\n\n")
                + tr("Please make sure the driver has been installed.") + QStringLiteral("\r\n");
+#ifdef Q_OS_LINUX
+        // Design choice: after a while without any port, what usually keeps
+        // a device from being found or opened on Linux.
+        if (nothingFoundSince_ >= 0 && clock_() - nothingFoundSince_ >= kLinuxHintAfterMs)
+            text += QStringLiteral("\n") + linuxHint();
+#endif
     }
     ui->label_serial->setText(text);
 }
 
 void StartWindow::connect_state_slot(QString state, QString info)
 {
-    if (state == QLatin1String("Start_Scan"))
-        ui->label_info->setText(tr("Scanning: ") + QString::number(info.toInt() / 100 + 1));
-    else if (state == QLatin1String("Connect_Port"))
+    if (state == QLatin1String("Start_Scan")) {
+        scanText_ = tr("Scanning: ") + QString::number(info.toInt() / 100 + 1);
+        ui->label_info->setText(scanText_);
+    } else if (state == QLatin1String("Connect_Port")) {
         ui->label_info->setText(tr("Connecting ") + info);
+    } else if (state == QLatin1String("Open_Failed")) {
+        // The port did not open: the list says why, and the scan goes on.
+        ui->label_info->setText(scanText_);
+    }
 }
 
 int StartWindow::selectUpgradeChannel(QWidget *parent)

@@ -3,6 +3,7 @@
 // the window that fits the device as soon as one has identified itself.
 
 #include "chromewindow.h"
+#include "linkclock.h"
 #include "windowroutes.h"
 
 #include <QHash>
@@ -27,6 +28,12 @@ public:
     // Asks for the upgrade channel: 1 "Stable", 0 "Development".
     static int selectUpgradeChannel(QWidget *parent);
 
+    // How long nothing has to be found before the window adds what helps on
+    // Linux to the driver hint.
+    static constexpr qint64 kLinuxHintAfterMs = 5000;
+    // The clock of that wait (tests step it by hand).
+    void setClock(kivo::LinkClock clock) { clock_ = std::move(clock); }
+
 public slots:
     void hw_connected(QString port, quint8 response);
     void Fern2017_connected(QString port, quint8 response);
@@ -44,7 +51,8 @@ private:
     void openWindow(QWidget *window);
     void reportUnrouted(const QString &what, const QString &port);
     void showPortList();
-    QString problemText(int problem, const QString &detail) const;
+    static QString problemText(int problem);
+    static QString linuxHint();
 
     Ui::StartWindow *ui;
     ConnectSerial *scanner_;
@@ -53,9 +61,8 @@ private:
     quint32 listCount_ = 0;
     QList<QString> listNames_;
     QList<QString> listDescriptions_;
-    struct Problem {
-        int kind;
-        QString detail;
-    };
-    QHash<QString, Problem> problems_;
+    QHash<QString, int> problems_;  // port -> ConnectSerial::PortProblem
+    QString scanText_;             // the bottom bar's text while the scan looks for ports
+    kivo::LinkClock clock_;
+    qint64 nothingFoundSince_ = -1;  // clock time of the first empty list in a row; -1 while ports are listed
 };

@@ -360,6 +360,30 @@ All rights reserved.</source>
             <numerusform>参数配置升级未完成：有 %n 个配置文件未能写入设备。其余配置文件已写入并保存。</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Keep Going</source>
+        <translation>继续</translation>
+    </message>
+    <message>
+        <source>Stop and Close</source>
+        <translation>停止并关闭</translation>
+    </message>
+    <message>
+        <source>Stop it and close the window?</source>
+        <translation>要停止并关闭窗口吗？</translation>
+    </message>
+    <message>
+        <source>The device is restoring its default parameters. If you close now, it keeps the defaults, but the console does not read them back.</source>
+        <translation>设备正在恢复默认参数。如果现在关闭，设备仍会保留默认参数，但软件不会再读回这些参数。</translation>
+    </message>
+    <message>
+        <source>The profile upgrade is running: %1 of %2 profiles are written and saved in the device. If you stop it now, the others keep their old contents and the camera and profile choices are not reset. Run the profile upgrade again to write them all.</source>
+        <translation>正在升级配置文件：%2 个配置文件中已有 %1 个写入并保存到设备。如果现在停止，其余配置文件保持原来的内容，相机和配置的选择也不会复位。请再次升级配置文件以全部写入。</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -446,8 +470,28 @@ All rights reserved.</source>
         <translation>打开时设备已被拔出</translation>
     </message>
     <message>
-        <source>cannot be opened: %1</source>
-        <translation>无法打开：%1</translation>
+        <source>not found</source>
+        <translation>找不到该端口</translation>
+    </message>
+    <message>
+        <source>cannot be opened as a serial port</source>
+        <translation>无法作为串口打开</translation>
+    </message>
+    <message>
+        <source>On Linux:</source>
+        <translation>在 Linux 上：</translation>
+    </message>
+    <message>
+        <source> - join the dialout group, or install the package&apos;s udev rule</source>
+        <translation> - 加入 dialout 组，或安装软件包中的 udev 规则</translation>
+    </message>
+    <message>
+        <source> - stop ModemManager, which may hold the port</source>
+        <translation> - 停止可能占用端口的 ModemManager</translation>
+    </message>
+    <message>
+        <source> - name the port: --port /dev/ttyUSB0</source>
+        <translation> - 指定端口：--port /dev/ttyUSB0</translation>
     </message>
 </context>
 <context>
@@ -1055,6 +1099,10 @@ Please use it under the guidance of professional after-sales personnel of KIVO.<
         <source>Joy Yaw:</source>
         <translation>摇杆航向:</translation>
     </message>
+    <message>
+        <source>Reset the gimbal to its factory settings? Every parameter you changed is lost and cannot be read back.</source>
+        <translation>要将稳定器恢复出厂设置吗？您修改过的所有参数都将丢失，且无法找回。</translation>
+    </message>
 </context>
 <context>
     <name>LinkWatch</name>
@@ -1071,6 +1119,10 @@ Please use it under the guidance of professional after-sales personnel of KIVO.<
     <message>
         <source>The device is back: reading its parameters again...</source>
         <translation>设备已重新连接，正在重新读取参数……</translation>
+    </message>
+    <message>
+        <source>The device is back: checking which device it is...</source>
+        <translation>设备已重新连接，正在确认是哪台设备……</translation>
     </message>
 </context>
 </TS>

@@ -7,7 +7,9 @@
 
 #include <QtEndian>
 #include <QtTest>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 using namespace gen2;
 
@@ -144,7 +146,12 @@ private slots:
         QTest::newRow("follow speed from 0.00025") << "spinBox_follow_speed" << 140 << 0.00025f << 62.0;
         QTest::newRow("ctrl speed from 0.0002") << "spinBox_ctrl_speed" << 164 << 0.0002f << 99.0;
         QTest::newRow("ctrl speed from 0.0001, just below 50") << "spinBox_ctrl_speed" << 164 << 0.0001f << 49.0;
-        QTest::newRow("deadband not a number") << "spinBox_deadband_yaw" << 128 << std::numeric_limits<float>::quiet_NaN() << 0.0;
+        // Garbage stays garbage: the box shows no value for it (and never
+        // writes one back) instead of a made-up 0.
+        QTest::newRow("deadband not a number") << "spinBox_deadband_yaw" << 128 << std::numeric_limits<float>::quiet_NaN()
+                                               << std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("speed from infinity") << "spinBox_ctrl_speed" << 164 << std::numeric_limits<float>::infinity()
+                                             << std::numeric_limits<double>::infinity();
         QTest::newRow("speed beyond an int") << "spinBox_ctrl_speed" << 164 << 1e30f << 1e9;
     }
     void shownValues()
@@ -153,7 +160,11 @@ private slots:
         QFETCH(int, offset);
         QFETCH(float, stored);
         QFETCH(double, shown);
-        QCOMPARE(controlValue(blockWithReal(offset, stored), *row(qPrintable(control))), shown);
+        const double value = controlValue(blockWithReal(offset, stored), *row(qPrintable(control)));
+        if (std::isnan(shown))
+            QVERIFY(std::isnan(value));
+        else
+            QCOMPARE(value, shown);
     }
 
     void enableByteTwoShowsUnchecked()

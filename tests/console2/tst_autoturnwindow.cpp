@@ -370,8 +370,10 @@ private slots:
         if (orb) {
             QCOMPARE(rig.get<QWidget>("groupBox_extern_ctrl")->width(), 160);
             QCOMPARE(rig.get<QWidget>("layoutWidget5")->width(), 145);
+            // Moved left into the place of the hidden filter group, clear of
+            // the widened Follow and Motion groups.
             QCOMPARE(rig.get<QWidget>("groupBox_inception")->pos(),
-                     rig.get<QWidget>("groupBox_filter")->pos() - QPoint(60, 0));
+                     rig.get<QWidget>("groupBox_filter")->pos() - QPoint(30, 0));
         }
     }
 

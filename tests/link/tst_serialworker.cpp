@@ -122,6 +122,36 @@ private slots:
         QCOMPARE(rig.spy.count(), 0);
     }
 
+    // A pass that comes late (the event loop was busy) sends what is due, and
+    // the next transmission is one period after that send, not after the
+    // moment it had been due.
+    void latePollTimesTheNextResendFromTheSend_data()
+    {
+        QTest::addColumn<int>("func");
+        QTest::addColumn<int>("period");
+        QTest::addColumn<int>("late");
+        QTest::newRow("100 ms slot, 30 ms late") << 0x13 << 100 << 30;
+        QTest::newRow("100 ms slot, a period and a half late") << 0x13 << 100 << 150;
+        QTest::newRow("read all, 200 ms late") << 0x61 << 500 << 200;
+    }
+    void latePollTimesTheNextResendFromTheSend()
+    {
+        QFETCH(int, func);
+        QFETCH(int, period);
+        QFETCH(int, late);
+        Rig rig;
+        const QByteArray payload = func == 0x61 ? QByteArray() : hex("0A");
+        send(rig.worker, quint8(func), payload);
+        const QByteArray wire = frame(0x55, quint8(func), payload);
+        QCOMPARE(rig.pollAndRead(), wire);
+        rig.clock.advance(period + late);  // the second transmission, late
+        QCOMPARE(rig.pollAndRead(), wire);
+        rig.clock.advance(period - 1);
+        QCOMPARE(rig.pollAndRead(30), QByteArray());
+        rig.clock.advance(1);
+        QCOMPARE(rig.pollAndRead(), wire);  // the third, one period after the second
+    }
+
     void answerFreesSlotAndDeliversPayload()
     {
         Rig rig;

@@ -4,6 +4,7 @@
 
 #include "connectserial.h"
 #include "devicesim.h"
+#include "faketimers.h"
 #include "linkstate.h"
 #include "ptypair.h"
 #include "testclock.h"
@@ -17,44 +18,6 @@
 
 namespace {
 QByteArray hex(const char *h) { return QByteArray::fromHex(h); }
-
-// Timers the test fires by hand.
-struct FakeTimers : ScanTimers {
-    struct Timer {
-        int id;
-        int ms;
-        bool live;
-    };
-    QList<Timer> timers;
-    int nextId = 100;
-    int start(QObject *, int ms) override
-    {
-        timers.append({++nextId, ms, true});
-        return nextId;
-    }
-    void kill(QObject *, int id) override
-    {
-        for (Timer &t : timers)
-            if (t.id == id)
-                t.live = false;
-    }
-    // The live timer with this interval (0 when none).
-    int live(int ms) const
-    {
-        for (const Timer &t : timers)
-            if (t.live && t.ms == ms)
-                return t.id;
-        return 0;
-    }
-    QList<int> liveIntervals() const
-    {
-        QList<int> out;
-        for (const Timer &t : timers)
-            if (t.live)
-                out.append(t.ms);
-        return out;
-    }
-};
 
 QStringList states(const QSignalSpy &spy)
 {
@@ -167,7 +130,7 @@ private slots:
 
         state.clear();
         scanner.onTimer(timers.live(500));
-        QCOMPARE(states(state), (QStringList{"Connect_Port:/dev/kivo-no-such-port",
+        QCOMPARE(states(state), (QStringList{"Connect_Port:/dev/kivo-no-such-port", "Open_Failed:/dev/kivo-no-such-port",
                                              "Connect_Port:" + device.slavePath()}));
         QCOMPARE(list.count(), 1);  // no new enumeration while candidates remain
         poll = timers.live(1);
@@ -212,6 +175,101 @@ private slots:
         QCOMPARE(state.count(), 0);
         QCOMPARE(list.count(), 2);
         QCOMPARE(hw.count(), 1);
+    }
+
+    // A port that does not open is tried again at the scan's 500 ms pace,
+    // not on every 5 ms tick: the first tick's failure moves the scan to the
+    // 500 ms timer, which keeps running (not restarted on every failure);
+    // the problem is reported once, with its class, and once the port is
+    // there it is opened and probed.
+    void failedOpenRetriesAtTheRescanPace_data()
+    {
+        QTest::addColumn<bool>("listed");
+        QTest::addColumn<int>("problem");
+        QTest::newRow("named on the command line, never existed") << false << int(ConnectSerial::NotFound);
+        QTest::newRow("listed by the system, gone when opened") << true << int(ConnectSerial::Vanished);
+    }
+    void failedOpenRetriesAtTheRescanPace()
+    {
+        QFETCH(bool, listed);
+        QFETCH(int, problem);
+        QTemporaryDir dir;
+        const QString name = dir.filePath(QStringLiteral("ttyUSB9"));
+        if (!listed)
+            ConnectSerial::setExtraPorts({name});
+        FakeTimers timers;
+        ConnectSerial scanner(nullptr, &timers);
+        scanner.setEnumerator([&] {
+            return listed ? QList<PortCandidate>{{name, QStringLiteral("CP2102")}} : QList<PortCandidate>{};
+        });
+        QSignalSpy state(&scanner, SIGNAL(connect_state_singale(QString,QString)));
+        QSignalSpy problems(&scanner, SIGNAL(port_problem_signal(QString,int,QString)));
+
+        scanner.onTimer(timers.live(ConnectSerial::kFirstScanMs));
+        QCOMPARE(states(state), (QStringList{"Start_Scan:1", "Connect_Port:" + name, "Open_Failed:" + name}));
+        QCOMPARE(timers.liveIntervals(), QList<int>{ConnectSerial::kRescanMs});
+        const int rescan = timers.live(ConnectSerial::kRescanMs);
+        QCOMPARE(problems.count(), 1);
+        QCOMPARE(problems.at(0).at(0).toString(), name);
+        QCOMPARE(problems.at(0).at(1).toInt(), problem);
+
+        for (int tick = 2; tick <= 4; ++tick) {
+            state.clear();
+            scanner.onTimer(rescan);
+            QCOMPARE(states(state), (QStringList{QStringLiteral("Start_Scan:%1").arg(tick), "Connect_Port:" + name,
+                                                 "Open_Failed:" + name}));
+            QCOMPARE(timers.liveIntervals(), QList<int>{ConnectSerial::kRescanMs});
+            QCOMPARE(timers.live(ConnectSerial::kRescanMs), rescan);
+        }
+        QCOMPARE(problems.count(), 1);  // told once, not on every attempt
+
+        PtyPair device;
+        QVERIFY(QFile::link(device.slavePath(), name));
+        state.clear();
+        scanner.onTimer(rescan);
+        QCOMPARE(states(state), (QStringList{"Start_Scan:5", "Connect_Port:" + name}));
+        QCOMPARE(problems.count(), 2);
+        QCOMPARE(problems.at(1).at(1).toInt(), int(ConnectSerial::NoProblem));
+        scanner.onTimer(timers.live(ConnectSerial::kPollMs));
+        QCOMPARE(device.read(100), hex("AA55000001F151"));
+        ConnectSerial::setExtraPorts({});
+    }
+
+    // The scan log tells of each attempt to open a port, and of an
+    // enumeration only when its outcome changed: a scan that finds nothing
+    // on its 5 ms ticks, or a port that does not open, does not fill the log.
+    void scanLogTellsOfChangesOnly()
+    {
+        static QStringList messages;
+        messages.clear();
+        QLoggingCategory::setFilterRules(QStringLiteral("kivo.scan.debug=true"));
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context,
+                                                                    const QString &text) {
+            if (QLatin1String(context.category) == QLatin1String("kivo.scan"))
+                messages << text;
+        });
+        QTemporaryDir dir;
+        const QString typo = dir.filePath(QStringLiteral("ttyUSB9"));
+        FakeTimers timers;
+        ConnectSerial scanner(nullptr, &timers);
+        QList<PortCandidate> system{{QStringLiteral("ttyS0"), QStringLiteral("n/a")}};
+        scanner.setEnumerator([&] { return system; });
+        for (int tick = 0; tick < 20; ++tick)
+            scanner.onTimer(timers.live(ConnectSerial::kFirstScanMs));
+        const int idle = messages.size();
+        ConnectSerial::setExtraPorts({typo});
+        for (int tick = 0; tick < 20; ++tick)
+            scanner.onTimer(timers.live(ConnectSerial::kFirstScanMs) ? timers.live(ConnectSerial::kFirstScanMs)
+                                                                      : timers.live(ConnectSerial::kRescanMs));
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+        ConnectSerial::setExtraPorts({});
+
+        QCOMPARE(idle, 1);
+        QCOMPARE(messages.filter(QStringLiteral("ports are candidates")).size(), 2);  // none, then the typo
+        const QStringList attempts = messages.filter(QStringLiteral("cannot open (NotFound)"));
+        QCOMPARE(attempts.size(), 20);  // one line per attempt, 500 ms apart
+        QCOMPARE(messages.size(), 22);
     }
 
     void noCandidateStillReportsTheList()

@@ -93,7 +93,7 @@ private slots:
             QRect geometry;
         } widgets[] = {{"widget_title", {0, 0, 370, 30}},   {"label_kivo_ico", {0, 0, 30, 30}},
                        {"label_software_name", {35, 0, 150, 30}}, {"pushButton_min", {290, 0, 40, 29}},
-                       {"pushButton_close", {330, 0, 40, 29}},     {"label_serial", {0, 50, 370, 121}},
+                       {"pushButton_close", {330, 0, 40, 29}},     {"scrollArea_serial", {0, 36, 370, 160}},
                        {"widget_bottom", {0, 200, 370, 30}},      {"label_info", {0, 0, 370, 30}}};
         for (const auto &e : widgets) {
             auto *widget = w.findChild<QWidget *>(QLatin1String(e.name));
@@ -104,6 +104,8 @@ private slots:
         QVERIFY(!label(w, "label_kivo_ico")->pixmap(Qt::ReturnByValue).isNull());
         QVERIFY(w.findChild<QPushButton *>("pushButton_close")->isFlat());
         QCOMPARE(label(w, "label_serial")->text(), QString());
+        // The device list scrolls inside its area.
+        QVERIFY(w.findChild<QWidget *>("scrollArea_serial")->isAncestorOf(label(w, "label_serial")));
     }
 
     void deviceList()
