@@ -11,6 +11,7 @@
 #include "connectserial.h"
 #include "controlvalue.h"
 #include "linkstate.h"
+#include "linkwatch.h"
 #include "startwindow.h"
 
 #include <QElapsedTimer>
@@ -774,6 +775,52 @@ private slots:
                                                       .arg(f.func, 2, 16, QLatin1Char('0'))
                                                       .arg(QString::fromLatin1(f.payload.toHex()))));
         }
+    }
+
+    // A box still open when another device has identified itself: the
+    // window is handed on only once the box is answered (it must not close
+    // under the box's own code), and the answer reaches no device.
+    void anotherDeviceWaitsForAnOpenBox()
+    {
+        QTemporaryDir dir;
+        const QString port = dir.filePath(QStringLiteral("ttyKIVO2"));
+        auto device = std::make_unique<sim::DeviceSim>(AutoturnRig::config(0x21, false, 0));
+        QVERIFY(device->start());
+        QVERIFY(device->makeLink(port));
+        AutoturnWindow w(port, 0x21);
+        QSignalSpy handedOn(&w, &AutoturnWindow::otherDeviceConnected);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY_WITH_TIMEOUT(QByteArray(reinterpret_cast<const char *>(w.autoturnParams().bytes),
+                                            device->paramBlock().size()) == device->paramBlock(),
+                                 5000);
+        auto *reset = w.findChild<QPushButton *>(QStringLiteral("pushButton_reset"));
+        auto *tabs = w.findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->widget(i)->isAncestorOf(reset))
+                tabs->setCurrentIndex(i);
+        auto *watch = w.findChild<LinkWatch *>();
+        QVERIFY(watch);
+        // The Factory Reset question stays open while the device is swapped.
+        bool heldBack = false;
+        QTimer::singleShot(300, this, [&device] { device.reset(); });
+        QTimer::singleShot(1200, this, [&device, port] {
+            device = std::make_unique<sim::DeviceSim>(AutoturnRig::config(0x51, false, 0));
+            if (device->start())
+                device->makeLink(port);
+        });
+        QTimer::singleShot(5000, this, [&] {
+            heldBack = handedOn.isEmpty() && w.isVisible() && watch->isLost() && !watch->isIdentifying();
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        });
+        QTest::mouseClick(reset, Qt::LeftButton);  // returns once the box is answered
+        QVERIFY2(heldBack, "the console was handed on under an open box");
+        QTRY_COMPARE_WITH_TIMEOUT(handedOn.size(), 1, 2000);
+        QVERIFY(w.isHidden());
+        runFor(300);
+        for (const auto &f : device->received())
+            QVERIFY2(!(f.func == 0x9A && f.payload == hexBytes("35")), "the answer reached the other device");
     }
 
     // The Orb's live-data switch: the user switched the stream off before the
