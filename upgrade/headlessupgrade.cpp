@@ -252,7 +252,10 @@ int runHeadlessUpgrade(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("KIVO Assistant"));
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Upgrades the firmware of a KIVO device in its boot loader."));
+    parser.setApplicationDescription(
+        QStringLiteral("Upgrades the firmware of a KIVO device in its boot loader.\n"
+                       "Exit codes: 0 upgraded, 1 the upgrade failed, 2 wrong arguments, 3 no boot loader on the "
+                       "port, 4 a --firmware file not confirmed with --yes (nothing was sent)."));
     parser.addHelpOption();
     const QCommandLineOption upgradeOpt(QStringLiteral("upgrade"), QStringLiteral("Upgrade without windows."));
     const QCommandLineOption portOpt(QStringLiteral("port"), QStringLiteral("Serial port of the device."),
