@@ -1,9 +1,10 @@
 #include "logfile.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QLoggingCategory>
-#include <QTextStream>
+#include <QSysInfo>
 
 namespace kivo {
 
@@ -23,10 +24,30 @@ const char *levelName(QtMsgType type)
     return "?";
 }
 
+// Local time with its offset from UTC, so lines compare with a report from
+// another time zone.
+QByteArray stamp()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODateWithMs).toUtf8();
+}
+
+// One argument as a shell would need it to read it back.
+QString quoted(const QString &argument)
+{
+    static const QString plain = QStringLiteral("+-./:=@_%,");
+    bool safe = !argument.isEmpty();
+    for (const QChar c : argument)
+        safe = safe && (c.isLetterOrNumber() || plain.contains(c));
+    if (safe)
+        return argument;
+    return QLatin1Char('\'') + QString(argument).replace(QLatin1Char('\''), QLatin1String("'\\''")) + QLatin1Char('\'');
+}
+
 void writeLine(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (g_log) {
-        const QByteArray line = QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toUtf8() + ' '
+        const QByteArray line = stamp() + ' '
                                 + (context.category ? context.category : "default") + ' ' + levelName(type) + ": "
                                 + message.toUtf8() + '\n';
         g_log->write(line);
@@ -50,8 +71,29 @@ bool startLogFile(const QString &path, QString *error)
     stopLogFile();
     g_log = file;
     g_previous = qInstallMessageHandler(writeLine);
-    QLoggingCategory::setFilterRules(QStringLiteral("kivo.*.debug=true"));
+    // The live-data records stay off: kivo.link counts them (see linklog.h).
+    // QT_LOGGING_RULES is applied after these rules and can switch them on.
+    QLoggingCategory::setFilterRules(QStringLiteral("kivo.*.debug=true\nkivo.monitor.debug=false"));
+    for (const QString &line : logHeader())
+        g_log->write(stamp() + " kivo.log info: " + line.toUtf8() + '\n');
+    g_log->flush();
     return true;
+}
+
+QStringList logHeader()
+{
+    QStringList arguments;
+    if (QCoreApplication::instance())
+        for (const QString &a : QCoreApplication::arguments())
+            arguments << quoted(a);
+    return {
+        QStringLiteral("KIVO Assistant %1 support log").arg(QStringLiteral(KIVO_VERSION)),
+        QStringLiteral("Qt %1 (built with %2)").arg(QString::fromLatin1(qVersion()), QStringLiteral(QT_VERSION_STR)),
+        QStringLiteral("system: %1; %2 %3; %4")
+            .arg(QSysInfo::prettyProductName(), QSysInfo::kernelType(), QSysInfo::kernelVersion(),
+                 QSysInfo::currentCpuArchitecture()),
+        QStringLiteral("arguments: %1").arg(arguments.join(QLatin1Char(' '))),
+    };
 }
 
 void stopLogFile()

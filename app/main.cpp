@@ -2,6 +2,7 @@
 // opens the window that fits it.
 
 #include "appglobals.h"
+#include "commandline.h"
 #include "autoturnwindow.h"
 #include "bootwindow.h"
 #include "headlessupgrade.h"
@@ -13,7 +14,6 @@
 #include "startwindow.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QIcon>
 #include <QLocale>
 #include <QPointer>
@@ -23,56 +23,35 @@
 
 int main(int argc, char *argv[])
 {
-    // The headless upgrade needs no window system: it runs before one is set up.
-    if (boot::wantsHeadlessUpgrade(argc, argv))
-        return boot::runHeadlessUpgrade(argc, argv);
-    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     QCoreApplication::setApplicationName(QStringLiteral("KIVO Assistant"));
     QCoreApplication::setOrganizationName(QString::fromLatin1(kivo::kOrganisationName));
     QCoreApplication::setApplicationVersion(QStringLiteral(KIVO_VERSION));
+    // The headless upgrade needs no window system: it runs before one is set up.
+    if (boot::wantsHeadlessUpgrade(argc, argv))
+        return boot::runHeadlessUpgrade(argc, argv);
+    // Neither do --help, --version and a wrong option: they are answered
+    // before the GUI application tries to reach a display.
+    kivo::ProgramCommandLine commandLine;
+    commandLine.answerWithoutDisplay(argc, argv);
+
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     QApplication app(argc, argv);
 #ifndef Q_OS_WIN
     // Elsewhere an executable carries no icon of its own: give the task bar the
     // same application icon through the application object.
     app.setWindowIcon(QIcon(QStringLiteral(":/ico/ico/kivo.ico")));
 #endif
-
-    // Options for service work and for the simulator: ports named here are
-    // probed whatever their description says.
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Configures and upgrades KIVO gimbals and the Dovad hand controller."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    QCommandLineOption portOption(QStringList{QStringLiteral("port")},
-                                  QStringLiteral("Probe serial port NAME too, whatever its description (may be repeated)."),
-                                  QStringLiteral("NAME"));
-    parser.addOption(portOption);
-    QCommandLineOption updateServerOption(QStringList{QStringLiteral("update-server")},
-                                          QStringLiteral("Use the update server at URL: the Stable channel at URL/stable/, "
-                                                         "the Development channel at URL/development/."),
-                                          QStringLiteral("URL"));
-    parser.addOption(updateServerOption);
-    parser.addOption(QCommandLineOption(QStringLiteral("upgrade"),
-                                        QStringLiteral("Upgrade without windows: --upgrade --port NAME "
-                                                       "--channel stable|development [--update-server URL].")));
-    parser.addOption(QCommandLineOption(QStringLiteral("channel"),
-                                        QStringLiteral("Upgrade channel of --upgrade: stable or development."),
-                                        QStringLiteral("CHANNEL")));
-    QCommandLineOption logOption(QStringList{QStringLiteral("log")},
-                                 QStringLiteral("Write a support log of the serial traffic, the port scan and the upgrade to FILE."),
-                                 QStringLiteral("FILE"));
-    parser.addOption(logOption);
-    parser.process(app);
-    if (parser.isSet(logOption)) {
+    commandLine.process(app.arguments());
+    if (commandLine.wantsLog()) {
         QString error;
-        if (!kivo::startLogFile(parser.value(logOption), &error)) {
+        if (!kivo::startLogFile(commandLine.logFile(), &error)) {
             std::fprintf(stderr, "kivo-assistant: cannot write the log %s: %s\n",
-                         qPrintable(parser.value(logOption)), qPrintable(error));
+                         qPrintable(commandLine.logFile()), qPrintable(error));
             return 2;
         }
     }
-    ConnectSerial::setExtraPorts(parser.values(portOption));
-    boot::setUpdateServerOverride(parser.value(updateServerOption));
+    ConnectSerial::setExtraPorts(commandLine.ports());
+    boot::setUpdateServerOverride(commandLine.updateServer());
 
     kivo::registerMetaTypes();
     QTranslator translator;

@@ -40,7 +40,7 @@ void AutoturnWorker::poll()
     // shows the frames, not the filler of every pass.
     if (serialPort_->isOpen()) {
         if (!txBytes_.isEmpty())
-            qCDebug(lcLink, "%s tx %s", qPrintable(serialPort_->portName()), txBytes_.toHex(' ').constData());
+            frameLog().sent(serialPort_->portName(), txBytes_);
         txBytes_.append('\0');
     }
     writeAtOnce(serialPort_, txBytes_);

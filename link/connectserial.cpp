@@ -324,7 +324,7 @@ void ConnectSerial::identified(quint8 response, bool secondGeneration)
     if (port->isOpen())
         port->close();
     const QString name = port->portName();
-    qCDebug(lcScan, "%s: %s device, response 0x%02X", qPrintable(name), secondGeneration ? "second-generation" : "first-generation or loader", response);
+    qCDebug(lcScan, "%s: %s device, response 0x%02x", qPrintable(name), secondGeneration ? "second-generation" : "first-generation or loader", response);
     if (secondGeneration)
         emit Fern2017_connected(name, response);
     else

@@ -141,7 +141,7 @@ void LinkWatch::identified(quint8 response, bool secondGeneration)
         reopen();
         return;
     }
-    qCDebug(lcLink, "%s: another device came back (%s response 0x%02X)", qPrintable(port_->portName()),
+    qCDebug(lcLink, "%s: another device came back (%s response 0x%02x)", qPrintable(port_->portName()),
             secondGeneration ? "second-generation" : "first-generation or loader", response);
     emit replaced(port_->portName(), response, secondGeneration);
 }

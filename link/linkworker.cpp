@@ -77,9 +77,7 @@ void LinkWorker::parseReceived()
         rxBytes_.clear();
         receiver_.feed(reinterpret_cast<const quint8 *>(bytes.constData()), bytes.size(),
                        [this](const ReceivedFrame &f) {
-                           qCDebug(lcLink, "%s rx %s func %02X len %u: %s", qPrintable(serialPort_->portName()),
-                                   f.kind == FrameKind::Answer ? "answer" : "report", f.func, f.length,
-                                   f.payloadBytes().toHex(' ').constData());
+                           frameLog().received(serialPort_->portName(), f);
                            dispatch(f);
                        });
     }

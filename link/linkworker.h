@@ -9,6 +9,7 @@
 
 #include "linkclock.h"
 #include "linkframe.h"
+#include "linklog.h"
 #include "payloadqueue.h"
 #include "pendingslots.h"
 
@@ -88,6 +89,8 @@ protected:
     QByteArray rxBytes_;
     QByteArray txBytes_;
     kivo::PayloadQueue rxPayload_;
+    // What this link writes into the support log.
+    kivo::FrameLog &frameLog() { return frameLog_; }
 
 private:
     kivo::LinkClock clock_;
@@ -96,4 +99,7 @@ private:
     int subLast_;
     bool parsing_ = false;
     bool linkDown_ = false;
+    // On the worker's clock; declared last, so the clock outlives it (it
+    // writes its last count when the worker goes).
+    kivo::FrameLog frameLog_{[this] { return now(); }};
 };

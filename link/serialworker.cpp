@@ -95,7 +95,7 @@ QList<QPair<quint8, quint8>> SerialWorker::busyRequests() const
 void SerialWorker::receiveBytes(const QByteArray &bytes)
 {
     if ((portScanning || watchSignature_) && bytes.size() == 4 && quint8(bytes.at(2)) == 0xBB) {
-        qCDebug(lcLink, "%s rx boot-loader signature %s", qPrintable(serialPort_->portName()), bytes.toHex(' ').constData());
+        frameLog().note(serialPort_->portName(), QStringLiteral("rx boot-loader signature ") + QString::fromLatin1(bytes.toHex(' ')));
         emit serialworkRebackData(kSignatureFunc, kSignatureLength);
         return;
     }
@@ -138,6 +138,6 @@ void SerialWorker::dispatch(const ReceivedFrame &f)
 void SerialWorker::flush()
 {
     if (!txBytes_.isEmpty() && serialPort_->isOpen())
-        qCDebug(lcLink, "%s tx %s", qPrintable(serialPort_->portName()), txBytes_.toHex(' ').constData());
+        frameLog().sent(serialPort_->portName(), txBytes_);
     flushTo(serialPort_, txBytes_);
 }

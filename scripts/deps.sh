@@ -29,3 +29,7 @@ KIVO_BUILD_PACKAGES=(cmake g++ ninja-build make pkg-config
     qtbase5-dev libqt5serialport5-dev qttools5-dev qttools5-dev-tools
     fonts-dejavu-core fonts-wqy-zenhei
     dpkg-dev file desktop-file-utils appstream)
+
+# What only the tests need besides: Debian's package checker, which the
+# package test runs on the .deb (scripts/package runs it too when installed).
+KIVO_TEST_PACKAGES=(lintian)

@@ -777,7 +777,7 @@ All rights reserved.</source>
     </message>
     <message>
         <source>Read All</source>
-        <translation>读取全部</translation>
+        <translation>全部读取</translation>
     </message>
     <message>
         <source>Ctrl</source>
@@ -1093,7 +1093,7 @@ Please use it under the guidance of professional after-sales personnel of KIVO.<
     </message>
     <message>
         <source>Please keep the device stable as shown in the picture before clicking &quot;OK&quot;.</source>
-        <translation>请按图示保持设备稳定，然后点击&quot;OK&quot;。</translation>
+        <translation>请按图示保持设备稳定，然后点击“确定”。</translation>
     </message>
     <message>
         <source>  The Hexahedral calibration start.</source>

@@ -156,24 +156,51 @@ private slots:
         QCOMPARE(QImage(QStringLiteral(":/ico/ico/kivo30.ico")).size(), QSize(30, 30));
     }
 
+    // The options are answered with and without a display: over ssh or in a
+    // script there is no window system to reach (noDisplay unsets DISPLAY,
+    // WAYLAND_DISPLAY and QT_QPA_PLATFORM).
     void commandLine_data()
     {
         QTest::addColumn<QStringList>("args");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("version") << QStringList{"--version"} << "KIVO Assistant 1.0.0";
-        QTest::newRow("help names --port") << QStringList{"--help"} << "--port <NAME>";
-        QTest::newRow("help names --log") << QStringList{"--help"} << "--log <FILE>";
+        QTest::addColumn<bool>("noDisplay");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("expected");  // in standard output, or standard error when exitCode != 0
+        QTest::newRow("version") << QStringList{"--version"} << false << 0 << "KIVO Assistant 1.0.0";
+        QTest::newRow("help names --port") << QStringList{"--help"} << false << 0 << "--port <NAME>";
+        QTest::newRow("help names --log") << QStringList{"--help"} << false << 0 << "--log <FILE>";
+        QTest::newRow("version without a display") << QStringList{"--version"} << true << 0 << "KIVO Assistant 1.0.0";
+        QTest::newRow("-v without a display") << QStringList{"-v"} << true << 0 << "KIVO Assistant 1.0.0";
+        QTest::newRow("help without a display") << QStringList{"--help"} << true << 0 << "--port <NAME>";
+        QTest::newRow("help after other options without a display")
+            << QStringList{"--port", "/dev/ttyUSB9", "-h"} << true << 0 << "--update-server <URL>";
+        QTest::newRow("wrong option without a display") << QStringList{"--prot", "/dev/ttyUSB0"} << true << 1
+                                                         << "Unknown option 'prot'";
+        QTest::newRow("missing value without a display") << QStringList{"--port"} << true << 1 << "Missing value";
+        // The toolkit's own options still reach it (here the platform it is
+        // told to use instead of a display).
+        QTest::newRow("toolkit option with help") << QStringList{"-platform", "offscreen", "--help"} << true << 0
+                                                  << "--port <NAME>";
     }
     void commandLine()
     {
         QFETCH(QStringList, args);
+        QFETCH(bool, noDisplay);
+        QFETCH(int, exitCode);
         QFETCH(QString, expected);
         QProcess program;
+        if (noDisplay) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+                env.remove(QLatin1String(name));
+            program.setProcessEnvironment(env);
+        }
         program.start(QStringLiteral(KIVO_ASSISTANT_PROGRAM), args);
         QVERIFY(program.waitForFinished(20000));
-        QCOMPARE(program.exitCode(), 0);
-        QVERIFY2(QString::fromLocal8Bit(program.readAllStandardOutput()).contains(expected),
-                 qPrintable(expected));
+        const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
+        const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+        QVERIFY2(program.exitStatus() == QProcess::NormalExit, qPrintable(err));
+        QCOMPARE(program.exitCode(), exitCode);
+        QVERIFY2((exitCode == 0 ? out : err).contains(expected), qPrintable(out + err));
     }
 
     // The profile upgrade writes every entry whose name has an underscore into

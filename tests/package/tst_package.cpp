@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -54,7 +55,9 @@ private slots:
         QTest::newRow("icon 48") << "usr/share/icons/hicolor/48x48/apps/com.tarvek.kivo.Assistant.png";
         QTest::newRow("icon 256") << "usr/share/icons/hicolor/256x256/apps/com.tarvek.kivo.Assistant.png";
         QTest::newRow("udev rule") << "usr/lib/udev/rules.d/70-kivo-assistant.rules";
-        QTest::newRow("manual page") << "usr/share/man/man1/kivo-assistant.1";
+        QTest::newRow("manual page") << "usr/share/man/man1/kivo-assistant.1.gz";
+        QTest::newRow("copyright") << "usr/share/doc/kivo-assistant/copyright";
+        QTest::newRow("changelog") << "usr/share/doc/kivo-assistant/changelog.gz";
     }
     void laysOutTheProgramForTheDesktop()
     {
@@ -84,6 +87,34 @@ private slots:
         check.start(tool, args << root_ + QLatin1Char('/') + path);
         QVERIFY2(check.waitForFinished(60000), qPrintable(tool));
         QVERIFY2(check.exitStatus() == QProcess::NormalExit && check.exitCode() == 0, check.readAll().constData());
+    }
+
+    // Debian's own checker finds no error and no warning in the package (a
+    // warning the package had to keep would be overridden, with its reason,
+    // by an override file the package installs; see resources/CMakeLists.txt).
+    void lintianFindsNoError()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("lintian")).isEmpty())
+            QSKIP("lintian is not installed (scripts/deps.sh installs it)");
+        QProcess lintian;
+        lintian.setProcessChannelMode(QProcess::MergedChannels);
+        lintian.start(QStringLiteral("lintian"), {QStringLiteral("--fail-on"), QStringLiteral("error,warning"),
+                                                  QStringLiteral("--tag-display-limit"),
+                                                  QStringLiteral("0"), deb_});
+        QVERIFY(lintian.waitForFinished(300000));
+        const QByteArray report = lintian.readAll();
+        QVERIFY2(lintian.exitStatus() == QProcess::NormalExit && lintian.exitCode() == 0, report.constData());
+    }
+
+    // The manual page, as man reads it, is the page in the source tree.
+    void manualPageIsTheSourcesPage()
+    {
+        QProcess gunzip;
+        gunzip.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), root_ + QStringLiteral("/usr/share/man/man1/kivo-assistant.1.gz")});
+        QVERIFY(gunzip.waitForFinished(30000));
+        QFile source(QStringLiteral(KIVO_SOURCE_DIR "/resources/linux/kivo-assistant.1"));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        QCOMPARE(gunzip.readAllStandardOutput(), source.readAll());
     }
 
     // Nothing in the installed folders could be taken for a profile: the

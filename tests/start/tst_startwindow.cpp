@@ -92,7 +92,7 @@ private slots:
             const char *name;
             QRect geometry;
         } widgets[] = {{"widget_title", {0, 0, 370, 30}},   {"label_kivo_ico", {0, 0, 30, 30}},
-                       {"label_software_name", {35, 0, 150, 30}}, {"pushButton_min", {290, 0, 40, 29}},
+                       {"label_software_name", {35, 0, 170, 30}}, {"pushButton_min", {290, 0, 40, 29}},
                        {"pushButton_close", {330, 0, 40, 29}},     {"scrollArea_serial", {0, 36, 370, 160}},
                        {"widget_bottom", {0, 200, 370, 30}},      {"label_info", {0, 0, 370, 30}}};
         for (const auto &e : widgets) {
