@@ -9,8 +9,8 @@ ProgramCommandLine::ProgramCommandLine()
             QStringLiteral("Probe serial port NAME too, whatever its description (may be repeated)."),
             QStringLiteral("NAME"))
     , updateServer_(QStringList{QStringLiteral("update-server")},
-                    QStringLiteral("Use the update server at URL: the Stable channel at URL/stable/, "
-                                   "the Development channel at URL/development/."),
+                    QStringLiteral("Use the update server at URL: the Stable channel at URL/stable/, the "
+                                   "Development channel at URL/development/."),
                     QStringLiteral("URL"))
     , firmware_(QStringLiteral("firmware"),
                 QStringLiteral("Firmware image FILE for --upgrade instead of the update server; checked and its MD5 "
