@@ -421,15 +421,18 @@ void TestBootWindow::closingDuringTheTransfer()
     w.bootWorker2WinSlot(UpgradeProgress, QStringLiteral("47"));
     // Enter (the default) keeps the upgrade going.
     QString title, text;
-    QTimer::singleShot(100, [&] {
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box)
+        if (!box || !title.isEmpty())
             return;
         title = box->windowTitle();
         text = box->text();
         QTest::keyClick(box, Qt::Key_Return);
     });
+    look.start(20);
     QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("pushButton_close")), Qt::LeftButton);
+    look.stop();
     QCOMPARE(title, QStringLiteral("Upgrade In Progress"));
     QVERIFY2(text.contains(QStringLiteral("sent to the ") + device + QStringLiteral(" (47 %)")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("boot loader")), qPrintable(text));
