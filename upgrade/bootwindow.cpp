@@ -148,8 +148,8 @@ void BootWindow::showError(const QString &key)
 
 void BootWindow::showPendingErrors()
 {
-    if (boxOpen_)
-        return;  // shown when the open box is closed, never on top of it
+    if (boxOpen_ || closeConfirmed_)
+        return;  // shown when the open box is closed, never on top of it (nor after the user chose to quit)
     boxOpen_ = true;
     while (!pendingErrors_.isEmpty()) {
         const boot::ErrorMessage *m = boot::errorMessage(pendingErrors_.takeFirst());
@@ -286,7 +286,9 @@ void BootWindow::closeButtonClicked()
         QPushButton *stop = box.addButton(tr("Stop Upgrade"), QMessageBox::DestructiveRole);
         box.setDefaultButton(keep);
         box.setEscapeButton(keep);
-        box.exec();
+        // The close question is the open box too: an error arriving while
+        // it is open follows it instead of covering it.
+        modal([&box] { box.exec(); });
         if (box.clickedButton() == stop && transferring_) {
             emit bootWin2WorkerSignal(ClosePort, QString());
             closeConfirmed_ = true;
@@ -297,7 +299,9 @@ void BootWindow::closeButtonClicked()
     QMessageBox box(QMessageBox::Warning, tr("Power Off The Gimbal"), tr("Please power off the gimbal first."),
                     QMessageBox::Ok | QMessageBox::Cancel, this);
     box.setDefaultButton(QMessageBox::Cancel);
-    if (box.exec() == QMessageBox::Ok) {
+    int answer = QMessageBox::Cancel;
+    modal([&box, &answer] { answer = box.exec(); });
+    if (answer == QMessageBox::Ok) {
         closeConfirmed_ = true;
         QCoreApplication::exit(0);
     }

@@ -506,6 +506,14 @@ void TestBootWindow::oneBoxAtATime()
     w.bootWorker2WinSlot(UpgradeError, QStringLiteral("Error_WrongKivoType"));
     QTest::qWait(100);
     QCOMPARE(answerer.seen.size(), 3);
+    // The close question is a box too: an error arriving while it is open
+    // follows it.
+    answerer.answer(QMessageBox::Cancel);
+    QTimer::singleShot(50, [&w] { w.bootWorker2WinSlot(UpgradeError, QStringLiteral("Error_ImageDamaged")); });
+    QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("pushButton_close")), Qt::LeftButton);
+    QTRY_COMPARE(answerer.seen.size(), 5);
+    QCOMPARE(answerer.seen[3].title, QStringLiteral("Power Off The Gimbal"));
+    QCOMPARE(deepest, 1);
 }
 
 void TestBootWindow::waitingForTheDevice()
