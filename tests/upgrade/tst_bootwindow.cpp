@@ -509,7 +509,7 @@ void TestBootWindow::oneBoxAtATime()
     // The close question is a box too: an error arriving while it is open
     // follows it.
     answerer.answer(QMessageBox::Cancel);
-    QTimer::singleShot(50, [&w] { w.bootWorker2WinSlot(UpgradeError, QStringLiteral("Error_ImageDamaged")); });
+    QTimer::singleShot(0, [&w] { w.bootWorker2WinSlot(UpgradeError, QStringLiteral("Error_ImageDamaged")); });
     QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("pushButton_close")), Qt::LeftButton);
     QTRY_COMPARE(answerer.seen.size(), 5);
     QCOMPARE(answerer.seen[3].title, QStringLiteral("Power Off The Gimbal"));
