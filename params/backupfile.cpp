@@ -175,10 +175,11 @@ BackupReadResult BackupFile::read(const QByteArray &data, ModelTableLookup looku
         return refuse(BackupError::OtherModel,
                       tr("This backup was made on a %1, a model this version of KIVO Assistant does not know.")
                           .arg(modelText(info.generation, info.model, info.modelCaption)));
+    // The model is named as this program knows it, not as the file says.
     if (expected && (expected->generation != info.generation || expected->model != info.model))
         return refuse(BackupError::OtherModel,
                       tr("This backup was made on a %1 and cannot be used with a %2.")
-                          .arg(modelText(info.generation, info.model, info.modelCaption),
+                          .arg(modelText(info.generation, info.model, table.caption),
                                modelText(expected->generation, expected->model, expected->caption)));
 
     const QString hex = root.value(kBlock).toString();

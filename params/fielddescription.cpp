@@ -111,9 +111,9 @@ std::optional<double> fieldValue(const FieldDescription &field, const QByteArray
 QByteArray encodeValue(const FieldDescription &field, double value)
 {
     if (isReal(field.encoding)) {
-        QByteArray out(4, Qt::Uninitialized);
-        qToLittleEndian(float(value), out.data());
-        return out;
+        uchar b[4];
+        qToLittleEndian(float(value), b);
+        return QByteArray(reinterpret_cast<const char *>(b), 4);
     }
     return QByteArray(1, char(quint8(int(value) & 0xFF)));
 }
