@@ -125,4 +125,16 @@ void storeValue(const FieldDescription &field, QByteArray &block, double value)
         std::memcpy(block.data() + field.offset, bytes.constData(), size_t(bytes.size()));
 }
 
+EditRequest editRequest(const FieldDescription &field, double value)
+{
+    EditRequest r;
+    r.code = field.code;
+    if (field.sub >= 0)
+        r.payload.append(char(quint8(field.sub)));
+    if (field.axis >= 0)
+        r.payload.append(char(quint8(field.axis)));
+    r.payload.append(encodeValue(field, value));
+    return r;
+}
+
 } // namespace params

@@ -122,4 +122,15 @@ QByteArray encodeValue(const FieldDescription &field, double value);
 // Writes them into the block (which must be long enough).
 void storeValue(const FieldDescription &field, QByteArray &block, double value);
 
+// The request that writes a value, as the console's own edit of the field
+// sends it: the function code and the payload. The payload is the field's
+// bytes as the block holds them, after the sub-code and axis byte where the
+// generation has them (a first-generation radio group sends the chosen
+// number, a second-generation deadband the whole number as a real).
+struct EditRequest {
+    quint8 code = 0;
+    QByteArray payload;
+};
+EditRequest editRequest(const FieldDescription &field, double value);
+
 } // namespace params

@@ -23,6 +23,7 @@
 #include <QStackedWidget>
 #include <QTranslator>
 #include <QtTest>
+#include <cmath>
 #include <memory>
 
 using params::Encoding;
@@ -340,6 +341,89 @@ private slots:
                  QStringLiteral("PID Angle / P Rol"));
         QCOMPARE(gen2::modelTable(0x21).field(QStringLiteral("spinBox_power_yaw"))->caption(),
                  QStringLiteral("Power / Yaw"));
+    }
+
+    void editRequests_data()
+    {
+        QTest::addColumn<int>("generation");
+        QTest::addColumn<int>("model");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QByteArray>("payload");
+        const auto row = [](const char *name, int gen, int model, const char *field, double value, int code,
+                            const char *hex) {
+            QTest::newRow(name) << gen << model << QString::fromLatin1(field) << value << code
+                                << QByteArray::fromHex(hex);
+        };
+        row("angle P roll", 2, 0x21, "doubleSpinBox_pid_angle_p_rol", 1.5, 0x9A, "06000000c03f");
+        row("deadband pitch", 2, 0x21, "spinBox_deadband_pit", 5, 0x9A, "2a010000a040");
+        row("inception speed", 2, 0x51, "doubleSpinBox_inception_speed", 90, 0x9A, "39020000b442");
+        row("Cp K, no axis", 2, 0x21, "doubleSpinBox_ahrs_cp_k", 1, 0x9A, "120000803f");
+        row("power yaw", 2, 0x12, "spinBox_power_yaw", 60, 0x9A, "0b023c");
+        row("follow enable pitch", 2, 0x21, "checkBox_follow_enable_pit", 1, 0x9A, "0c0101");
+        row("first power roll", 1, 0x21, "spinBox_power_rol", -20, 0x14, "ec");
+        row("first control speed fast", 1, 0x12, "radioButton_ctrl_speed", 2, 0x48, "02");
+        row("first follow speed slow", 1, 0x12, "radioButton_follow_speed", 0, 0x3E, "00");
+        row("first follow accel yaw", 1, 0x31, "doubleSpinBox_follow_accel_yaw", 1.5, 0x18, "0000c03f");
+        row("first yaw follow on", 1, 0x51, "checkBox_yaw_enable", 1, 0x24, "01");
+        row("first end point", 1, 0x41, "spinBox_end_point_rol_max", 180, 0x3B, "b4");
+    }
+    // The request for a value, as the device's protocol has it.
+    void editRequests()
+    {
+        QFETCH(int, generation);
+        QFETCH(int, model);
+        QFETCH(QString, field);
+        QFETCH(double, value);
+        QFETCH(int, code);
+        QFETCH(QByteArray, payload);
+        const ModelTable t = generation == 1 ? gen1::modelTable(quint8(model)) : gen2::modelTable(quint8(model));
+        const FieldDescription *f = t.field(field);
+        QVERIFY(f);
+        const params::EditRequest r = params::editRequest(*f, value);
+        QCOMPARE(int(r.code), code);
+        QCOMPARE(r.payload.toHex(), payload.toHex());
+    }
+
+    // For every field of every model and a spread of values, the request is
+    // the one the console's own edit of the control sends.
+    void editRequestsAreTheConsolesEdits()
+    {
+        for (const auto &m : kGen1Models)
+            for (const FieldDescription &f : gen1::modelTable(quint8(m.first)).fields)
+                for (double v : {f.minimum, f.maximum, std::round((f.minimum + f.maximum) / 2)}) {
+                    const params::EditRequest r = params::editRequest(f, v);
+                    QByteArray consolePayload;
+                    int consoleCode = -1;
+                    for (int i = 0; i < gen1::kParamFieldCount; ++i)
+                        if (f.name == QLatin1String(gen1::kParamFields[i].control)) {
+                            consoleCode = gen1::kParamFields[i].code;
+                            consolePayload = gen1::encodeField(gen1::kParamFields[i].type, v);
+                        }
+                    for (const gen1::RadioChoice &c : gen1::kRadioChoices)
+                        if (c.offset == f.offset && c.number == int(v)) {
+                            consoleCode = c.code;
+                            consolePayload = QByteArray(1, char(c.number));
+                        }
+                    QVERIFY2(consoleCode >= 0, qPrintable(f.name));
+                    QCOMPARE(int(r.code), consoleCode);
+                    QCOMPARE(r.payload.toHex(), consolePayload.toHex());
+                }
+        for (const auto &m : kGen2Models)
+            for (const FieldDescription &f : gen2::modelTable(quint8(m.first)).fields)
+                for (double v : {f.minimum, f.maximum, (f.minimum + f.maximum) / 3}) {
+                    const gen2::ParamField *row = nullptr;
+                    for (int i = 0; i < gen2::kParamFieldCount; ++i)
+                        if (f.name == QLatin1String(gen2::kParamFields[i].control))
+                            row = &gen2::kParamFields[i];
+                    QVERIFY2(row, qPrintable(f.name));
+                    if (f.encoding != Encoding::Float32)
+                        v = std::trunc(v);
+                    const params::EditRequest r = params::editRequest(f, v);
+                    QCOMPARE(int(r.code), 0x9A);
+                    QCOMPARE(r.payload.toHex(), gen2::encodeEdit(*row, v).toHex());
+                }
     }
 
     void firstConsoleForm_data() { firstGeneration_data(); }
