@@ -319,8 +319,16 @@ void ParamWindow::deviceReplaced(const QString &port, quint8 response, bool seco
     stopPolling();
     if (worker_->serialPort()->isOpen())
         worker_->serialPort()->close();
-    emit otherDeviceConnected(port, response, secondGeneration);
-    close();
+    whenNoBoxIsOpen([this, port, response, secondGeneration] {
+        emit otherDeviceConnected(port, response, secondGeneration);
+        if (operations_ > 0) {
+            // An operation still waits inside this window: it stops at its
+            // next step and closes the window then (see Operation).
+            closeRequested_ = true;
+            return;
+        }
+        close();
+    });
 }
 
 void ParamWindow::stopPolling()

@@ -374,8 +374,10 @@ void AutoturnWindow::deviceReplaced(const QString &port, quint8 response, bool s
         timer->stop();
     if (worker_->serialPort()->isOpen())
         worker_->serialPort()->close();
-    emit otherDeviceConnected(port, response, secondGeneration);
-    close();
+    whenNoBoxIsOpen([this, port, response, secondGeneration] {
+        emit otherDeviceConnected(port, response, secondGeneration);
+        close();
+    });
 }
 
 void AutoturnWindow::send(const QByteArray &payload)

@@ -1,6 +1,8 @@
 #include "chromewindow.h"
 
+#include <QApplication>
 #include <QMouseEvent>
+#include <QTimer>
 
 ChromeWindow::ChromeWindow(QWidget *parent) : QMainWindow(parent)
 {
@@ -57,4 +59,13 @@ void ChromeWindow::mouseReleaseEvent(QMouseEvent *event)
         return;
     }
     QMainWindow::mouseReleaseEvent(event);
+}
+
+void ChromeWindow::whenNoBoxIsOpen(std::function<void()> action)
+{
+    if (!QApplication::activeModalWidget()) {
+        action();
+        return;
+    }
+    QTimer::singleShot(100, this, [this, action] { whenNoBoxIsOpen(action); });
 }

@@ -6,6 +6,7 @@
 
 #include <QMainWindow>
 #include <QPoint>
+#include <functional>
 
 class ChromeWindow : public QMainWindow
 {
@@ -23,6 +24,9 @@ protected:
     void fixSize(int width, int height);
     // What the close button does; by default the window closes.
     virtual void closeButtonClicked();
+    // Runs action once no message box is open: a window must not close (and
+    // be deleted) under a box whose answer its own code still waits for.
+    void whenNoBoxIsOpen(std::function<void()> action);
 
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;

@@ -11,6 +11,7 @@
 #include "connectserial.h"
 #include "controlvalue.h"
 #include "linkstate.h"
+#include "linkwatch.h"
 #include "startwindow.h"
 
 #include <QElapsedTimer>
@@ -24,6 +25,20 @@ float mirrorReal(const AutoturnWindow &w, int offset)
 {
     return qFromLittleEndian<float>(w.autoturnParams().bytes + offset);
 }
+
+// A device behind a port name that stays when the device is unplugged and
+// another one is plugged in (a symbolic link to the simulator's terminal).
+struct SwapRig {
+    QTemporaryDir dir;
+    QString port = dir.filePath(QStringLiteral("ttyKIVO2"));
+    std::unique_ptr<sim::DeviceSim> device;
+
+    bool plugIn(const sim::SimConfig &cfg)
+    {
+        device = std::make_unique<sim::DeviceSim>(cfg);
+        return device->start() && device->makeLink(port);
+    }
+};
 } // namespace
 
 class TestAutoturnWindow : public QObject
@@ -488,11 +503,10 @@ private slots:
     // none of them reaches the device that comes back.
     void waitingEditsAreDroppedWhenTheDeviceGoesAway()
     {
-        QTemporaryDir dir;
-        const QString port = dir.filePath(QStringLiteral("ttyKIVO2"));
-        auto device = std::make_unique<sim::DeviceSim>(AutoturnRig::config(0x21, false, 0));
-        QVERIFY(device->start());
-        QVERIFY(device->makeLink(port));
+        SwapRig swap;
+        QVERIFY(swap.plugIn(AutoturnRig::config(0x21, false, 0)));
+        const QString &port = swap.port;
+        auto &device = swap.device;
         AutoturnWindow w(port, 0x21);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -517,9 +531,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(state->text().startsWith(QLatin1String("The device was disconnected.")), 2000);
         QVERIFY(state->text().contains(QLatin1String("2 change(s)")));
 
-        device = std::make_unique<sim::DeviceSim>(AutoturnRig::config(0x21, false, 0));
-        QVERIFY(device->start());
-        QVERIFY(device->makeLink(port));
+        QVERIFY(swap.plugIn(AutoturnRig::config(0x21, false, 0)));
         QTRY_VERIFY_WITH_TIMEOUT(w.findChild<QWidget *>(QStringLiteral("tabWidget"))->isEnabled() && state->text().isEmpty(),
                                  5000);
         runFor(600);
@@ -657,11 +669,10 @@ private slots:
     // edits meanwhile, and everything read again once the device is back.
     void unplugAndReplug()
     {
-        QTemporaryDir dir;
-        const QString port = dir.filePath(QStringLiteral("ttyKIVO2"));
-        auto device = std::make_unique<sim::DeviceSim>(AutoturnRig::config(0x21, false, 0));
-        QVERIFY(device->start());
-        QVERIFY(device->makeLink(port));
+        SwapRig swap;
+        QVERIFY(swap.plugIn(AutoturnRig::config(0x21, false, 0)));
+        const QString &port = swap.port;
+        auto &device = swap.device;
         AutoturnWindow w(port, 0x21);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -732,11 +743,10 @@ private slots:
         QFETCH(bool, secondGeneration);
         QFETCH(int, openedAs);
         QFETCH(bool, openedOrbSpan);
-        QTemporaryDir dir;
-        const QString port = dir.filePath(QStringLiteral("ttyKIVO2"));
-        auto device = std::make_unique<sim::DeviceSim>(AutoturnRig::config(quint8(openedAs), openedOrbSpan, 0));
-        QVERIFY(device->start());
-        QVERIFY(device->makeLink(port));
+        SwapRig swap;
+        QVERIFY(swap.plugIn(AutoturnRig::config(quint8(openedAs), openedOrbSpan, 0)));
+        const QString &port = swap.port;
+        auto &device = swap.device;
         AutoturnWindow w(port, quint8(openedAs));
         QSignalSpy handedOn(&w, &AutoturnWindow::otherDeviceConnected);
         w.show();
@@ -753,9 +763,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(state->text().startsWith(QLatin1String("The device was disconnected.")), 2000);
         sim::SimConfig other = AutoturnRig::config(quint8(code), orbSpan, 20);
         other.personality = sim::Personality(personality);
-        device = std::make_unique<sim::DeviceSim>(other);
-        QVERIFY(device->start());
-        QVERIFY(device->makeLink(port));  // another device plugged in
+        QVERIFY(swap.plugIn(other));  // another device plugged in
         QTRY_COMPARE_WITH_TIMEOUT(handedOn.size(), 1, 5000);
         QCOMPARE(handedOn.at(0).at(0).toString(), port);
         QCOMPARE(handedOn.at(0).at(1).value<quint8>(), quint8(response));
@@ -776,15 +784,59 @@ private slots:
         }
     }
 
+    // A box still open when another device has identified itself: the
+    // window is handed on only once the box is answered (it must not close
+    // under the box's own code), and the answer reaches no device.
+    void anotherDeviceWaitsForAnOpenBox()
+    {
+        SwapRig swap;
+        QVERIFY(swap.plugIn(AutoturnRig::config(0x21, false, 0)));
+        const QString &port = swap.port;
+        auto &device = swap.device;
+        AutoturnWindow w(port, 0x21);
+        QSignalSpy handedOn(&w, &AutoturnWindow::otherDeviceConnected);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY_WITH_TIMEOUT(QByteArray(reinterpret_cast<const char *>(w.autoturnParams().bytes),
+                                            device->paramBlock().size()) == device->paramBlock(),
+                                 5000);
+        auto *reset = w.findChild<QPushButton *>(QStringLiteral("pushButton_reset"));
+        auto *tabs = w.findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->widget(i)->isAncestorOf(reset))
+                tabs->setCurrentIndex(i);
+        auto *watch = w.findChild<LinkWatch *>();
+        QVERIFY(watch);
+        // The Factory Reset question stays open while the device is swapped.
+        bool heldBack = false;
+        QTimer::singleShot(300, this, [&device] { device.reset(); });
+        QTimer::singleShot(1200, this, [&device, port] {
+            device = std::make_unique<sim::DeviceSim>(AutoturnRig::config(0x51, false, 0));
+            if (device->start())
+                device->makeLink(port);
+        });
+        QTimer::singleShot(5000, this, [&] {
+            heldBack = handedOn.isEmpty() && w.isVisible() && watch->isLost() && !watch->isIdentifying();
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        });
+        QTest::mouseClick(reset, Qt::LeftButton);  // returns once the box is answered
+        QVERIFY2(heldBack, "the console was handed on under an open box");
+        QTRY_COMPARE_WITH_TIMEOUT(handedOn.size(), 1, 2000);
+        QVERIFY(w.isHidden());
+        runFor(300);
+        for (const auto &f : device->received())
+            QVERIFY2(!(f.func == 0x9A && f.payload == hexBytes("35")), "the answer reached the other device");
+    }
+
     // The Orb's live-data switch: the user switched the stream off before the
     // unplug; on the device's return the console asks for what the box says.
     void liveDataSwitchAgreesWithItsBoxAfterAReturn()
     {
-        QTemporaryDir dir;
-        const QString port = dir.filePath(QStringLiteral("ttyKIVO2"));
-        auto device = std::make_unique<sim::DeviceSim>(AutoturnRig::config(0x51, false, 20));
-        QVERIFY(device->start());
-        QVERIFY(device->makeLink(port));
+        SwapRig swap;
+        QVERIFY(swap.plugIn(AutoturnRig::config(0x51, false, 20)));
+        const QString &port = swap.port;
+        auto &device = swap.device;
         AutoturnWindow w(port, 0x51);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -798,9 +850,7 @@ private slots:
         device.reset();
         auto *state = w.findChild<QLabel *>(QStringLiteral("label_link_state"));
         QTRY_VERIFY_WITH_TIMEOUT(state->text().startsWith(QLatin1String("The device was disconnected.")), 2000);
-        device = std::make_unique<sim::DeviceSim>(AutoturnRig::config(0x51, false, 20));
-        QVERIFY(device->start());
-        QVERIFY(device->makeLink(port));
+        QVERIFY(swap.plugIn(AutoturnRig::config(0x51, false, 20)));
         QTRY_VERIFY_WITH_TIMEOUT(w.findChild<QWidget *>(QStringLiteral("tabWidget"))->isEnabled()
                                      && state->text().isEmpty(),
                                  5000);
