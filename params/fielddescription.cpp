@@ -80,6 +80,9 @@ bool acceptsValue(const FieldDescription &field, double value)
     if (!std::isfinite(value))
         return false;
     if (field.encoding == Encoding::Float32) {
+        // Far outside first: narrowing a huge double is not defined.
+        if (value < field.minimum - 1.0 || value > field.maximum + 1.0)
+            return false;
         // The device keeps a single-precision real: compare what it would hold.
         const float v = float(value);
         return v >= float(field.minimum) && v <= float(field.maximum);
