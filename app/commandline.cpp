@@ -9,7 +9,9 @@ ProgramCommandLine::ProgramCommandLine()
             QStringLiteral("Probe serial port NAME too, whatever its description (may be repeated)."),
             QStringLiteral("NAME"))
     , updateServer_(QStringList{QStringLiteral("update-server")},
-                    QStringLiteral("Use the update server at URL for both upgrade channels."), QStringLiteral("URL"))
+                    QStringLiteral("Use the update server at URL: the Stable channel at URL/stable/, the "
+                                   "Development channel at URL/development/."),
+                    QStringLiteral("URL"))
     , log_(QStringList{QStringLiteral("log")},
            QStringLiteral("Write a support log of the serial traffic, the port scan and the upgrade to FILE."),
            QStringLiteral("FILE"))

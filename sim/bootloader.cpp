@@ -86,6 +86,10 @@ void BootLoader::answerProbe(int code)
 
 void BootLoader::linkReset()
 {
+    // A loader in the middle of a transfer goes on where it was, whatever the
+    // PC does with its port.
+    if (cfg_.loaderKeepsState && raw_)
+        return;
     // A new session starts with the scan's probe again.
     raw_ = false;
     inbound_.clear();
@@ -107,6 +111,7 @@ void BootLoader::handleBytes(const QByteArray &bytes)
         finalWord_.clear();
         blocksAccepted_ = 0;
         badDone_ = false;
+        hostileDone_ = false;
         attempts_.clear();
         lineFreeNs_ = 0;
         QByteArray answer(1, char(kLeadByte));
@@ -146,7 +151,7 @@ void BootLoader::consume(quint8 b)
     switch (state_) {
     case State::WaitSection:
         if (!old && b == kTransferEnd) {
-            reply(kNextBlock);
+            reply(kNextBlock, cfg_.loaderEndDelayMs);  // committing the image
             state_ = State::FinalWord;
         } else if (old && b == kOldTransferEnd) {
             state_ = State::FinalWord;
@@ -160,11 +165,16 @@ void BootLoader::consume(quint8 b)
         out_.append(char(b));
         blocksLeft_ = b;
         block_.clear();
+        // Erasing the section's flash before the first block.
         if (blocksLeft_ == 0) {
-            reply(kSectionDone);
+            reply(kSectionDone, cfg_.loaderCountDelayMs);
             state_ = State::WaitSection;
+        } else if (cfg_.loaderHostile == LoaderHostile::ResendFirst && !hostileDone_) {
+            hostileDone_ = true;
+            reply(kResendBlock, cfg_.loaderCountDelayMs);
+            state_ = State::Blocks;
         } else {
-            reply(kNextBlock);
+            reply(kNextBlock, cfg_.loaderCountDelayMs);
             state_ = State::Blocks;
         }
         return;
@@ -178,7 +188,7 @@ void BootLoader::consume(quint8 b)
         if (finalWord_.size() == 4) {
             out_ += finalWord_;
             if (!old)
-                reply(kNextBlock);
+                reply(kNextBlock, cfg_.loaderFinalDelayMs);
             finish();
         }
         return;
@@ -196,12 +206,13 @@ void BootLoader::blockComplete()
     if (variant_ != Variant::Old) {
         const auto *data = reinterpret_cast<const quint8 *>(block.constData());
         const bool checkOk = quint8(linkChecksum(data, kBlockSize) & 0xFF) == quint8(block[kBlockSize]);
-        const bool refuse = cfg_.loaderBadBlock == number && !badDone_;
+        const bool refuse = (cfg_.loaderBadBlock == number && !badDone_)
+                            || cfg_.loaderHostile == LoaderHostile::ResendForever;
         if (cfg_.loaderBadBlock == number)
             attempts_.append(block);
         if (!checkOk || refuse) {
-            badDone_ = badDone_ || refuse;
-            reply(kResendBlock);
+            badDone_ = badDone_ || cfg_.loaderBadBlock == number;
+            reply(kResendBlock, cfg_.loaderBlockDelayMs);
             return;
         }
     }
@@ -212,17 +223,36 @@ void BootLoader::blockComplete()
         state_ = State::Dead;
         return;
     }
+    const bool hostile = !hostileDone_;
     if (blocksLeft_ == 0) {
-        reply(kSectionDone);
+        reply(kSectionDone, cfg_.loaderBlockDelayMs);
         state_ = State::WaitSection;
+    } else if (hostile && cfg_.loaderHostile == LoaderHostile::SectionDoneEarly) {
+        hostileDone_ = true;
+        reply(kSectionDone, cfg_.loaderBlockDelayMs);
+        state_ = State::WaitSection;
+    } else if (hostile && cfg_.loaderHostile == LoaderHostile::DoubleNext) {
+        hostileDone_ = true;
+        replyBytes(QByteArray(2, char(kNextBlock)), cfg_.loaderBlockDelayMs);
     } else {
-        reply(kNextBlock);
+        reply(kNextBlock, cfg_.loaderBlockDelayMs);
     }
 }
 
-void BootLoader::reply(quint8 b)
+void BootLoader::reply(quint8 b, int delayMs)
 {
-    device_.writeRaw(QByteArray(1, char(b)));
+    replyBytes(QByteArray(1, char(b)), delayMs);
+}
+
+void BootLoader::replyBytes(const QByteArray &bytes, int delayMs)
+{
+    if (delayMs <= 0) {
+        device_.writeRaw(bytes, true);
+        return;
+    }
+    // A slow step (erasing, committing): the answer comes later, and the
+    // loader takes nothing meanwhile that it did not take before.
+    QTimer::singleShot(delayMs, this, [this, bytes] { device_.writeRaw(bytes, true); });
 }
 
 void BootLoader::finish()

@@ -54,7 +54,8 @@ private:
 
     void consume(quint8 b);
     void blockComplete();
-    void reply(quint8 b);
+    void reply(quint8 b, int delayMs = 0);
+    void replyBytes(const QByteArray &bytes, int delayMs);
     void finish();
     void deliverDue();
 
@@ -68,6 +69,7 @@ private:
     int blocksLeft_ = 0;
     int blocksAccepted_ = 0;  // counted over the whole transfer, from 1
     bool badDone_ = false;
+    bool hostileDone_ = false;
     QList<QByteArray> attempts_;
 
     // Inbound line-rate emulation: bytes are handled when they would have

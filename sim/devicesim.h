@@ -31,6 +31,15 @@ enum class Personality {
     LoaderOld       // old boot loader: answers with its 4-byte signature
 };
 
+// Byte orders a misbehaving boot loader sends during the transfer.
+enum class LoaderHostile {
+    None,
+    SectionDoneEarly,  // 0x07 after the first block of a section that has more
+    ResendFirst,       // 0x0A instead of 0x09 after the first block count
+    DoubleNext,        // 09 09 in one write after the first block
+    ResendForever,     // 0x0A after every block
+};
+
 struct SimConfig {
     Personality personality = Personality::Gen1Gimbal;
     // First generation: 0x12 Fern2, 0x21 Zen, 0x31 DuoA, 0x41 DuoB, 0x51 Orb,
@@ -59,6 +68,18 @@ struct SimConfig {
     QString loaderOut;                // file receiving the sections and the final word, as received
     int loaderBadBlock = 0;           // > 0: block N (counted from 1) is refused once as if its check failed
     int loaderSilentAfter = 0;        // > 0: the loader says nothing more after block N
+    // Answer delays of a real loader's slow steps, in ms: erasing after the
+    // block count, after a block, committing after the end byte, after the
+    // final word.
+    int loaderCountDelayMs = 0;
+    int loaderBlockDelayMs = 0;
+    int loaderEndDelayMs = 0;
+    int loaderFinalDelayMs = 0;
+    // A loader in the middle of a transfer keeps its state when the PC closes
+    // and opens the port (a real one does): true. False: every open starts a
+    // new session with the scan's probe.
+    bool loaderKeepsState = false;
+    LoaderHostile loaderHostile = LoaderHostile::None;
 
     bool orbSpan = false;           // second generation: report the OrbSpan variant
 };

@@ -120,8 +120,30 @@ int main(int argc, char *argv[])
     const QCommandLineOption silentAfterOpt(QStringLiteral("silent-after-block"),
                                             QStringLiteral("Loader: say nothing more after block N."),
                                             QStringLiteral("N"));
+    const QCommandLineOption eraseDelayOpt(QStringLiteral("erase-delay"),
+                                           QStringLiteral("Loader: answer the block count after MS (erasing)."),
+                                           QStringLiteral("MS"), QStringLiteral("0"));
+    const QCommandLineOption blockDelayOpt(QStringLiteral("block-delay"),
+                                           QStringLiteral("Loader: answer each block after MS."),
+                                           QStringLiteral("MS"), QStringLiteral("0"));
+    const QCommandLineOption commitDelayOpt(QStringLiteral("commit-delay"),
+                                            QStringLiteral("Loader: answer the end byte 08 after MS (committing)."),
+                                            QStringLiteral("MS"), QStringLiteral("0"));
+    const QCommandLineOption finalDelayOpt(QStringLiteral("final-delay"),
+                                           QStringLiteral("Loader: answer the final word after MS."),
+                                           QStringLiteral("MS"), QStringLiteral("0"));
+    const QCommandLineOption keepStateOpt(QStringLiteral("keep-state"),
+                                          QStringLiteral("Loader: keep the transfer's state when the PC closes and "
+                                                         "opens the port, as a real loader does."));
+    const QCommandLineOption hostileOpt(QStringLiteral("hostile"),
+                                        QStringLiteral("Loader: answer out of order once: section-done-early (07 "
+                                                       "in the middle of a section), resend-first (0A before the "
+                                                       "first block), double-next (09 09 in one write), "
+                                                       "resend-forever (0A to every block)."),
+                                        QStringLiteral("KIND"));
     parser.addOptions({loaderTypeOpt, loaderVariantOpt, loaderImuOpt, loaderModulesOpt, loaderVersionOpt,
-                       loaderOutOpt, badBlockOpt, silentAfterOpt});
+                       loaderOutOpt, badBlockOpt, silentAfterOpt, eraseDelayOpt, blockDelayOpt, commitDelayOpt,
+                       finalDelayOpt, keepStateOpt, hostileOpt});
     parser.process(app);
 
     sim::SimConfig cfg;
@@ -192,6 +214,37 @@ int main(int argc, char *argv[])
     cfg.loaderOut = parser.value(loaderOutOpt);
     cfg.loaderBadBlock = parser.value(badBlockOpt).toInt();
     cfg.loaderSilentAfter = parser.value(silentAfterOpt).toInt();
+    const struct {
+        const QCommandLineOption *opt;
+        int *out;
+    } delays[] = {{&eraseDelayOpt, &cfg.loaderCountDelayMs},
+                  {&blockDelayOpt, &cfg.loaderBlockDelayMs},
+                  {&commitDelayOpt, &cfg.loaderEndDelayMs},
+                  {&finalDelayOpt, &cfg.loaderFinalDelayMs}};
+    for (const auto &d : delays) {
+        *d.out = parser.value(*d.opt).toInt(&ok);
+        if (!ok || *d.out < 0)
+            return fail(QStringLiteral("--%1 wants milliseconds").arg(d.opt->names().first()));
+    }
+    cfg.loaderKeepsState = parser.isSet(keepStateOpt);
+    if (parser.isSet(hostileOpt)) {
+        const QString h = parser.value(hostileOpt);
+        const struct {
+            const char *name;
+            sim::LoaderHostile value;
+        } kHostile[] = {{"section-done-early", sim::LoaderHostile::SectionDoneEarly},
+                        {"resend-first", sim::LoaderHostile::ResendFirst},
+                        {"double-next", sim::LoaderHostile::DoubleNext},
+                        {"resend-forever", sim::LoaderHostile::ResendForever}};
+        bool known = false;
+        for (const auto &k : kHostile)
+            if (h == QLatin1String(k.name)) {
+                cfg.loaderHostile = k.value;
+                known = true;
+            }
+        if (!known)
+            return fail(QStringLiteral("unknown --hostile '%1'").arg(h));
+    }
 
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
         return fail(QStringLiteral("socketpair failed"));

@@ -8,13 +8,20 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrlQuery>
+
+#include <algorithm>
+#include <memory>
 
 namespace sim {
 
 namespace {
 constexpr int kImageBuffer = 1572864;  // the host's image buffer
 constexpr int kMaxRequest = 16 * 1024;
+constexpr int kTrickleMs = 200;
+constexpr int kHugeText = 2 * 1024 * 1024;
+const QStringList kChannels = {QStringLiteral("stable"), QStringLiteral("development")};
 
 QString readText(const QString &path)
 {
@@ -50,9 +57,11 @@ QString UpdateServer::baseUrl() const
     return QStringLiteral("http://127.0.0.1:%1/").arg(port_);
 }
 
-void UpdateServer::setFirmware(const QString &hwType, const Firmware &fw)
+void UpdateServer::setFirmware(const QString &hwType, const Firmware &fw, const QString &channel)
 {
-    firmware_.insert(hwType, fw);
+    for (const QString &c : kChannels)
+        if (channel.isEmpty() || channel == c)
+            firmware_.insert(c + QLatin1Char('/') + hwType, fw);
 }
 
 bool UpdateServer::loadFolder(const QString &dir, QString *error)
@@ -63,23 +72,37 @@ bool UpdateServer::loadFolder(const QString &dir, QString *error)
             *error = QStringLiteral("no folder %1").arg(dir);
         return false;
     }
-    for (const QString &ht : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile bin(root.filePath(ht + QStringLiteral("/firmware.bin")));
-        if (!bin.open(QIODevice::ReadOnly))
-            continue;
-        Firmware fw;
-        fw.image = bin.readAll();
-        fw.version = readText(root.filePath(ht + QStringLiteral("/version.txt")));
-        fw.noteEn = readText(root.filePath(ht + QStringLiteral("/note.en.txt")));
-        fw.noteZh = readText(root.filePath(ht + QStringLiteral("/note.zh.txt")));
-        firmware_.insert(ht, fw);
+    // DIR/<type>/ serves both channels; DIR/stable/<type>/ and
+    // DIR/development/<type>/ one channel each, over the former.
+    for (const QString &channel : QStringList{QString()} + kChannels) {
+        const QDir base(channel.isEmpty() ? dir : root.filePath(channel));
+        for (const QString &ht : base.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile bin(base.filePath(ht + QStringLiteral("/firmware.bin")));
+            if (!bin.open(QIODevice::ReadOnly))
+                continue;
+            Firmware fw;
+            fw.image = bin.readAll();
+            fw.version = readText(base.filePath(ht + QStringLiteral("/version.txt")));
+            fw.noteEn = readText(base.filePath(ht + QStringLiteral("/note.en.txt")));
+            fw.noteZh = readText(base.filePath(ht + QStringLiteral("/note.zh.txt")));
+            setFirmware(ht, fw, channel);
+        }
     }
     return true;
 }
 
-UpdateServer::Firmware UpdateServer::demoFirmware(const QString &hwType)
+UpdateServer::Firmware UpdateServer::demoFirmware(const QString &hwType, const QString &channel)
 {
     Firmware fw;
+    if (channel == QLatin1String("development")) {
+        fw.version = QStringLiteral("1.4.0-dev");
+        fw.noteEn = QStringLiteral("%1 development firmware 1.4.0-dev (simulated)\n- Trial: faster pan following\n"
+                                   "- Not yet released to everyone")
+                        .arg(hwType);
+        fw.noteZh = QStringLiteral("%1 开发版固件 1.4.0-dev(模拟)\n- 试用:更快的航向跟随\n- 尚未正式发布").arg(hwType);
+        fw.image = makeFirmwareImage({{0, 4}, {1, 26}, {2, 6}}, qHash(hwType) | 2u);
+        return fw;
+    }
     fw.version = QStringLiteral("1.3.0");
     fw.noteEn = QStringLiteral("%1 firmware 1.3.0 (simulated)\n- Smoother following on the pan axis\n"
                                "- Faster start-up\n- Battery level shown while charging")
@@ -91,10 +114,24 @@ UpdateServer::Firmware UpdateServer::demoFirmware(const QString &hwType)
 
 void UpdateServer::setFault(Fault fault, const QString &path)
 {
-    fault_ = fault;
-    faultPath_ = path;
+    faults_.clear();
+    addFault(fault, path);
+}
+
+void UpdateServer::addFault(Fault fault, const QString &path)
+{
+    if (fault != Fault::None)
+        faults_.append({fault, path});
     if (fault == Fault::Refuse)
         server_->close();
+}
+
+bool UpdateServer::hasFault(Fault fault, const QString &path) const
+{
+    for (const auto &f : faults_)
+        if (f.first == fault && (f.second.isEmpty() || f.second == path))
+            return true;
+    return false;
 }
 
 bool UpdateServer::parseFault(const QString &name, Fault *fault)
@@ -105,7 +142,10 @@ bool UpdateServer::parseFault(const QString &name, Fault *fault)
     } kNames[] = {{"none", Fault::None},           {"refuse", Fault::Refuse},
                   {"404", Fault::NotFound},        {"500", Fault::ServerError},
                   {"no-firmware", Fault::NoFirmware}, {"wrong-digest", Fault::WrongDigest},
-                  {"oversize", Fault::Oversize},   {"stall", Fault::Stall}};
+                  {"oversize", Fault::Oversize},   {"stall", Fault::Stall},
+                  {"trickle", Fault::Trickle},     {"no-length", Fault::NoLength},
+                  {"huge-text", Fault::HugeText},  {"html", Fault::Html},
+                  {"stall-body", Fault::StallBody}};
     for (const auto &n : kNames)
         if (name == QLatin1String(n.name)) {
             *fault = n.fault;
@@ -117,8 +157,10 @@ bool UpdateServer::parseFault(const QString &name, Fault *fault)
 void UpdateServer::onConnection()
 {
     while (QTcpSocket *socket = server_->nextPendingConnection()) {
+        ++connections_;
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadable(socket); });
-        connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            --connections_;
             stalled_.removeAll(socket);
             socket->deleteLater();
         });
@@ -146,72 +188,121 @@ void UpdateServer::onReadable(QTcpSocket *socket)
     requests_.append(target.mid(1));
     emit requested(target.mid(1));
     const int q = target.indexOf(QLatin1Char('?'));
-    const QString path = target.mid(1, q < 0 ? -1 : q - 1);
+    QString path = target.mid(1, q < 0 ? -1 : q - 1);
     QHash<QString, QString> query;
     if (q >= 0)
         for (const auto &item : QUrlQuery(target.mid(q + 1)).queryItems())
             query.insert(item.first, item.second);
+    // The channel is the first part of the path; none is the stable one.
+    QString channel = QStringLiteral("stable");
+    const int slash = path.indexOf(QLatin1Char('/'));
+    if (slash >= 0) {
+        channel = path.left(slash);
+        path = path.mid(slash + 1);
+    }
+    if (!kChannels.contains(channel)) {
+        send(socket, 404, "no such channel");
+        return;
+    }
+    query.insert(QStringLiteral("channel"), channel);
     answer(socket, path, query);
 }
 
-bool UpdateServer::firmwareFor(const QString &hwType, Firmware *fw) const
+bool UpdateServer::firmwareFor(const QString &channel, const QString &hwType, Firmware *fw) const
 {
-    if (firmware_.contains(hwType)) {
-        *fw = firmware_.value(hwType);
+    const QString key = channel + QLatin1Char('/') + hwType;
+    if (firmware_.contains(key)) {
+        *fw = firmware_.value(key);
     } else if (demo_ && !hwType.isEmpty()) {
-        *fw = demoFirmware(hwType);
+        *fw = demoFirmware(hwType, channel);
     } else {
         return false;
     }
-    if (fault_ == Fault::Oversize)
+    // The digest is of the padded image too, whatever path the fault names.
+    const bool oversize = std::any_of(faults_.begin(), faults_.end(),
+                                      [](const QPair<Fault, QString> &f) { return f.first == Fault::Oversize; });
+    if (oversize)
         fw->image += QByteArray(kImageBuffer + 1 - fw->image.size() + 4096, '\0');
+    if (hasFault(Fault::HugeText, QStringLiteral("get_newest_version")))
+        fw->version = QString(kHugeText, QLatin1Char('9'));
+    if (hasFault(Fault::HugeText, QStringLiteral("get_release_note")))
+        fw->noteEn = fw->noteZh = QString(kHugeText, QLatin1Char('x'));
+    if (hasFault(Fault::Html, QStringLiteral("get_newest_version")))
+        fw->version = QStringLiteral("<h1>9.9.9</h1>");
+    if (hasFault(Fault::Html, QStringLiteral("get_release_note")))
+        fw->noteEn = fw->noteZh = QStringLiteral("<h1>Big news</h1><img src=\"file:///etc/hostname\">");
     return true;
 }
 
 void UpdateServer::answer(QTcpSocket *socket, const QString &path, const QHash<QString, QString> &query)
 {
-    const bool faulty = faultPath_.isEmpty() || faultPath_ == path;
-    if (faulty && fault_ == Fault::Stall) {
+    if (hasFault(Fault::Stall, path)) {
         stalled_.append(socket);
         return;
     }
-    if (faulty && fault_ == Fault::NotFound) {
+    if (hasFault(Fault::NotFound, path)) {
         send(socket, 404, "not found");
         return;
     }
-    if (faulty && fault_ == Fault::ServerError) {
+    if (hasFault(Fault::ServerError, path)) {
         send(socket, 500, "server error");
         return;
     }
     Firmware fw;
-    const bool known = firmwareFor(query.value(QStringLiteral("ht")), &fw);
+    const bool known = firmwareFor(query.value(QStringLiteral("channel")), query.value(QStringLiteral("ht")), &fw);
     if (path == QLatin1String("get_newest_version")) {
-        known ? send(socket, 200, fw.version.toUtf8()) : send(socket, 404, "unknown hardware type");
+        known ? send(socket, 200, fw.version.toUtf8(), path) : send(socket, 404, "unknown hardware type");
     } else if (path == QLatin1String("get_release_note")) {
         const bool zh = query.value(QStringLiteral("lan")) == QLatin1String("zh");
-        known ? send(socket, 200, (zh ? fw.noteZh : fw.noteEn).toUtf8()) : send(socket, 404, "unknown hardware type");
+        known ? send(socket, 200, (zh ? fw.noteZh : fw.noteEn).toUtf8(), path)
+              : send(socket, 404, "unknown hardware type");
     } else if (path == QLatin1String("get_md5")) {
-        if (!known || (faulty && fault_ == Fault::NoFirmware))
-            send(socket, 200, "no firmware for this hardware");
-        else if (faulty && fault_ == Fault::WrongDigest)
-            send(socket, 200, QCryptographicHash::hash(fw.image + "x", QCryptographicHash::Md5).toHex());
+        if (!known || hasFault(Fault::NoFirmware, path))
+            send(socket, 200, "no firmware for this hardware", path);
+        else if (hasFault(Fault::WrongDigest, path))
+            send(socket, 200, QCryptographicHash::hash(fw.image + "x", QCryptographicHash::Md5).toHex(), path);
         else
-            send(socket, 200, QCryptographicHash::hash(fw.image, QCryptographicHash::Md5).toHex());
+            send(socket, 200, QCryptographicHash::hash(fw.image, QCryptographicHash::Md5).toHex(), path);
     } else if (path == QLatin1String("download_firmware")) {
-        known ? send(socket, 200, fw.image) : send(socket, 404, "unknown hardware type");
+        known ? send(socket, 200, fw.image, path) : send(socket, 404, "unknown hardware type");
     } else {
         send(socket, 404, "not found");
     }
 }
 
-void UpdateServer::send(QTcpSocket *socket, int status, const QByteArray &body)
+void UpdateServer::send(QTcpSocket *socket, int status, const QByteArray &body, const QString &path)
 {
     const char *reason = status == 200 ? "OK" : status == 404 ? "Not Found" : status == 400 ? "Bad Request" : "Internal Server Error";
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\n";
     head += "Content-Type: application/octet-stream\r\n";
-    head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    if (!hasFault(Fault::NoLength, path))
+        head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     head += "Connection: close\r\n\r\n";
     socket->write(head);
+    if (!path.isEmpty() && hasFault(Fault::StallBody, path)) {
+        // Half the body a moment later (a client reports progress at most
+        // every so often), then nothing more.
+        const QByteArray half = body.left(body.size() / 2);
+        QTimer::singleShot(300, socket, [socket, half] { socket->write(half); });
+        stalled_.append(socket);
+        return;
+    }
+    if (!path.isEmpty() && hasFault(Fault::Trickle, path)) {
+        // One byte at a time, each after a pause: never silent long enough
+        // for a time-out of silence, never done.
+        auto *timer = new QTimer(socket);
+        auto pos = std::make_shared<int>(0);
+        connect(timer, &QTimer::timeout, socket, [socket, timer, body, pos] {
+            if (*pos >= body.size()) {
+                timer->stop();
+                socket->disconnectFromHost();
+                return;
+            }
+            socket->write(body.mid((*pos)++, 1));
+        });
+        timer->start(kTrickleMs);
+        return;
+    }
     socket->write(body);
     socket->disconnectFromHost();
 }

@@ -17,8 +17,12 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Simulated KIVO update server on 127.0.0.1. Prints its base URL on the first line.\n"
+        "Both channels are served, each under its own path: BASE/stable/ and BASE/development/\n"
+        "(a request without a channel path is a stable one).\n"
         "A folder holds one sub-folder per hardware type (KIVO_Fern2, Thumb_Orb, ...) with\n"
-        "firmware.bin, version.txt, note.en.txt and note.zh.txt."));
+        "firmware.bin, version.txt, note.en.txt and note.zh.txt, for both channels; its sub-folders\n"
+        "stable/ and development/ hold the same for one channel each. With --demo the development\n"
+        "channel serves a newer version than the stable one."));
     parser.addHelpOption();
     const QCommandLineOption portOpt(QStringLiteral("port"), QStringLiteral("TCP port (default: any free one)."),
                                      QStringLiteral("N"), QStringLiteral("0"));
@@ -28,8 +32,10 @@ int main(int argc, char *argv[])
                                      QStringLiteral("Serve a generated image for every hardware type."));
     const QCommandLineOption faultOpt(
         QStringLiteral("fault"),
-        QStringLiteral("Misbehave: refuse, 404, 500, no-firmware, wrong-digest, oversize or stall, "
-                       "optionally for one path only (e.g. 404:get_md5)."),
+        QStringLiteral("Misbehave: refuse, 404, 500, no-firmware, wrong-digest, oversize, stall, trickle "
+                       "(one byte every 200 ms), no-length (no Content-Length), huge-text (2 MiB version and "
+                       "note), html (HTML version and note), stall-body (half the body after 300 ms, then nothing), "
+                       "optionally for one path only (e.g. 404:get_md5). May be repeated."),
         QStringLiteral("KIND[:PATH]"));
     parser.addOptions({portOpt, folderOpt, demoOpt, faultOpt});
     parser.process(app);
@@ -51,14 +57,14 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "kivo-update-server: cannot listen on 127.0.0.1:%u\n", port);
         return 2;
     }
-    if (parser.isSet(faultOpt)) {
-        const QStringList parts = parser.value(faultOpt).split(QLatin1Char(':'));
+    for (const QString &value : parser.values(faultOpt)) {
+        const QStringList parts = value.split(QLatin1Char(':'));
         sim::UpdateServer::Fault fault;
         if (!sim::UpdateServer::parseFault(parts.value(0), &fault)) {
             std::fprintf(stderr, "kivo-update-server: unknown fault '%s'\n", qPrintable(parts.value(0)));
             return 2;
         }
-        server.setFault(fault, parts.value(1));
+        server.addFault(fault, parts.value(1));
     }
     std::printf("%s\n", qPrintable(server.baseUrl()));
     std::fflush(stdout);

@@ -18,6 +18,11 @@ enum BootWork2WinCmd : int {
     UpgradeProgress = 2,
     UpgradeComplete = 3,
     UpgradeError = 4,
+    // The loader owes an answer and has been silent for the text's number of
+    // seconds ("0": it answered again). WaitingForWrite: it was told the image
+    // is complete and may be writing its flash.
+    WaitingForDevice = 5,
+    WaitingForWrite = 6,
 };
 
 Q_DECLARE_TYPEINFO(BootWin2WorkCmd, Q_MOVABLE_TYPE);

@@ -120,6 +120,20 @@ BoardInfo decodeBoardInfo(const QString &family, const quint8 *record)
     return info;
 }
 
+QStringList moduleLines(quint8 boards)
+{
+    static const char *const kNames[] = {
+        "Signal Module : ", "Camera Module : ", "Imu    Module : ",
+        "Pitch  Module : ", "Rol    Module : ", "Yaw    Module : ",
+    };
+    QStringList lines;
+    for (int bit = 0; bit < 6; ++bit)
+        lines << QString::fromLatin1(kNames[bit])
+                     + ((boards & (1u << bit)) ? QStringLiteral("Online") : QStringLiteral("Offline*"));
+    lines << QStringLiteral("***********************");
+    return lines;
+}
+
 QString versionText(quint32 version)
 {
     const quint32 major = version / 1000000;
@@ -209,6 +223,7 @@ QString readImage(const QByteArray &body, ImageLayout *layout)
     for (int i = 0; i < kFinalWordSize; ++i)
         layout->finalWord[i] = p[kFinalWordOffset + i];
     qint64 length = 0;
+    int blocks = 0;
     for (int k = 0; k < kSectionCount; ++k) {
         const quint8 *e = p + kSectionTableOffset + k * kSectionEntrySize;
         Section &s = layout->sections[k];
@@ -222,9 +237,12 @@ QString readImage(const QByteArray &body, ImageLayout *layout)
         if (end > body.size())
             return QString::fromLatin1(kErrorImageDamaged);
         length += 2 + qint64(s.blocks) * kBlockSize;
+        blocks += s.blocks;
     }
-    if (length == 0)
-        return QString::fromLatin1(kErrorImageDamaged);  // nothing the loader could be sent
+    // Only real work is reported as done: an image without a single block
+    // would end in "complete" with no firmware byte sent.
+    if (blocks == 0)
+        return QString::fromLatin1(kErrorImageDamaged);
     if (length > kSequenceCapacity)
         return QString::fromLatin1(kErrorImageTooLarge);
     layout->sequenceLength = int(length);

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 namespace boot {
@@ -62,6 +63,10 @@ struct BoardInfo {
 };
 // Decodes a complete record of recordSize(family) bytes.
 BoardInfo decodeBoardInfo(const QString &family, const quint8 *record);
+
+// The six module lines of a gimbal, bit 0 to 5 of the module byte, and the
+// line of asterisks after them.
+QStringList moduleLines(quint8 boards);
 
 // "1.2.3" from major * 1000000 + minor * 1000 + patch, each part modulo 256.
 QString versionText(quint32 version);

@@ -14,6 +14,9 @@ const char *const kErrorNoSuchFirmware = "Error_NoSuchFirmware";
 const char *const kErrorMd5CheckFail = "Error_Md5CheckFail";
 const char *const kErrorCannotGetFirmware = "Error_CannotGetFirmware";
 const char *const kErrorLoaderSilent = "Error_LoaderSilent";
+const char *const kErrorLoaderSilentWriting = "Error_LoaderSilentWriting";
+const char *const kErrorLoaderOutOfStep = "Error_LoaderOutOfStep";
+const char *const kErrorBlockRefused = "Error_BlockRefused";
 const char *const kErrorDeviceDisconnected = "Error_DeviceDisconnected";
 const char *const kErrorCannotOpenPort = "Error_CannotOpenPort";
 
@@ -39,7 +42,20 @@ const ErrorMessage kMessages[] = {
     {"Error_ImageDamaged", QT_TRANSLATE_NOOP("BootWindow", "Damaged Firmware"),
      QT_TRANSLATE_NOOP("BootWindow", "The firmware image is damaged. Nothing was sent to the device.")},
     {"Error_LoaderSilent", QT_TRANSLATE_NOOP("BootWindow", "Device Not Responding"),
-     QT_TRANSLATE_NOOP("BootWindow", "The device stopped answering during the upgrade. Power it off and on, then try again.")},
+     QT_TRANSLATE_NOOP("BootWindow", "The device has not answered for a minute. Power it off and on in its boot "
+                                     "loader, then run the upgrade again.")},
+    {"Error_LoaderSilentWriting", QT_TRANSLATE_NOOP("BootWindow", "Device Still Writing"),
+     QT_TRANSLATE_NOOP("BootWindow", "The device has received the whole firmware but has not confirmed it for a "
+                                     "minute. It may still be writing the firmware: leave it connected and powered, "
+                                     "and wait a few minutes before you do anything with it.")},
+    {"Error_LoaderOutOfStep", QT_TRANSLATE_NOOP("BootWindow", "Upgrade Out Of Step"),
+     QT_TRANSLATE_NOOP("BootWindow", "The device asked for firmware data out of order, so the upgrade was stopped "
+                                     "before anything went to the wrong place. The device stays in its boot loader: "
+                                     "power it off and on, then run the upgrade again.")},
+    {"Error_BlockRefused", QT_TRANSLATE_NOOP("BootWindow", "Firmware Block Refused"),
+     QT_TRANSLATE_NOOP("BootWindow", "The device refused the same part of the firmware again and again, so the "
+                                     "upgrade was stopped. The device stays in its boot loader: check the cable, "
+                                     "power the device off and on, then run the upgrade again.")},
     {"Error_DeviceDisconnected", QT_TRANSLATE_NOOP("BootWindow", "Device Disconnected"),
      QT_TRANSLATE_NOOP("BootWindow", "The device was disconnected. Plug it in again in its boot loader, start KIVO "
                                      "Assistant again and repeat the upgrade.")},

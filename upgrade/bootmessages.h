@@ -26,6 +26,9 @@ extern const char *const kErrorMd5CheckFail;
 extern const char *const kErrorCannotGetFirmware;  // the download failed
 extern const char *const kErrorDeviceDisconnected;  // the port went away (unplugged)
 extern const char *const kErrorLoaderSilent;       // the loader stopped answering (identification or transfer)
+extern const char *const kErrorLoaderSilentWriting;  // no acknowledgement of the end: it may still be writing
+extern const char *const kErrorLoaderOutOfStep;    // a loader byte that makes no sense where the transfer stands
+extern const char *const kErrorBlockRefused;       // the same block asked for again too often
 extern const char *const kErrorCannotOpenPort;     // the loader's port did not open
 
 } // namespace boot

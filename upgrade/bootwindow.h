@@ -8,8 +8,10 @@
 #include "chromewindow.h"
 
 #include <QPointer>
-#include <functional>
+#include <QSet>
 #include <QString>
+#include <QStringList>
+#include <functional>
 
 class BootWorker;
 class QThread;
@@ -44,9 +46,20 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void showError(const QString &key);
+    void showWait(BootWork2WinCmd cmd, int seconds);
+
     Ui::BootWindow *ui;
     QPointer<BootWorker> worker;
     QThread *workerThread;
     QString family;
     bool closeConfirmed_ = false;
+    int progress_ = 0;
+    bool transferring_ = false;  // from the first block until the end or an error
+    // One message box at a time: a later error follows the open one, and an
+    // error already shown is not shown again.
+    bool boxOpen_ = false;
+    QStringList pendingErrors_;
+    QSet<QString> shownErrors_;
+    QString statusBeforeWait_;  // the status line a waiting notice replaced
 };

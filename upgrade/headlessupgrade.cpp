@@ -5,6 +5,7 @@
 #include "bootmessages.h"
 #include "bootworker.h"
 #include "connectserial.h"
+#include "loadersession.h"
 #include "logfile.h"
 #include "startup.h"
 #include "updateconfig.h"
@@ -51,11 +52,6 @@ QString familyOf(quint8 response)
     }
 }
 
-const char *const kModuleNames[] = {
-    "Signal Module : ", "Camera Module : ", "Imu    Module : ",
-    "Pitch  Module : ", "Rol    Module : ", "Yaw    Module : ",
-};
-
 class Headless : public QObject
 {
     Q_OBJECT
@@ -76,6 +72,7 @@ public:
         connect(scanner_, &ConnectSerial::hw_connected, this, &Headless::identified);
         connect(scanner_, &ConnectSerial::Fern2017_connected, this,
                 [this](const QString &, quint8 r) { notALoader(r); });
+        // Only the identification is limited; an upgrade under way is not.
         QTimer::singleShot(kIdentifyMs, this, [this] {
             if (family_.isEmpty()) {
                 err(QStringLiteral("No device answered on %1.").arg(port_));
@@ -99,14 +96,18 @@ private:
         scanner_->deleteLater();
         scanner_ = nullptr;
         out(QStringLiteral("Boot loader found on %1: %2").arg(port_, family));
+        out(QStringLiteral("Channel: %1 (%2)")
+                .arg(channel_ != 0 ? QStringLiteral("stable") : QStringLiteral("development"), updateBaseUrl(channel_)));
         worker_ = new BootWorker(family, channel_);
         worker_->moveToThread(&thread_);
         connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
         connect(this, SIGNAL(command(BootWin2WorkCmd,QString)), worker_, SLOT(bootWin2WorkerSlot(BootWin2WorkCmd,QString)));
         connect(worker_, &BootWorker::bootWorker2WinSignal, this, &Headless::report);
         connect(worker_, &BootWorker::board_info_show, this, &Headless::boardInfo);
-        connect(worker_, &BootWorker::newest_version_show, this,
-                [](const QString &v) { out(QStringLiteral("Newest version: %1").arg(v)); });
+        connect(worker_, &BootWorker::newest_version_show, this, [this](const QString &v) {
+            newest_ = v;
+            out(QStringLiteral("Newest version: %1").arg(v));
+        });
         connect(worker_, &BootWorker::release_note_show, this,
                 [](const QString &n) { out(QStringLiteral("Release note:\n%1").arg(n)); });
         thread_.start();
@@ -126,12 +127,9 @@ private:
     {
         out(QStringLiteral("Hardware type: %1").arg(hwType));
         out(QStringLiteral("Current version: %1").arg(version ? versionText(version) : QStringLiteral("- - -")));
-        if (family_ != QLatin1String(kFamilyDovad)) {
-            for (int bit = 0; bit < 6; ++bit)
-                out(QString::fromLatin1(kModuleNames[bit])
-                    + ((boards & (1u << bit)) ? QStringLiteral("Online") : QStringLiteral("Offline*")));
-            out(QStringLiteral("***********************"));
-        }
+        if (family_ != QLatin1String(kFamilyDovad))
+            for (const QString &line : moduleLines(boards))
+                out(line);
     }
 
     void report(BootWork2WinCmd cmd, const QString &text)
@@ -153,9 +151,27 @@ private:
             break;
         case UpgradeComplete:
             out(QStringLiteral("Firmware upgrade complete."));
+            out(QStringLiteral("Installed version: %1").arg(newest_));
             finish(0);
             break;
+        case WaitingForDevice:
+        case WaitingForWrite: {
+            // Every second would flood a log: the first notice, then every 10 s.
+            const int seconds = text.toInt();
+            if (seconds <= 0)
+                out(QStringLiteral("The device answered again."));
+            else if (cmd == WaitingForWrite && (seconds == waitNotice_ || seconds % 10 == 0))
+                out(QStringLiteral("The device may still be writing the firmware: waiting, %1 s so far.").arg(seconds));
+            else if (cmd == WaitingForDevice && (seconds == waitNotice_ || seconds % 10 == 0))
+                out(QStringLiteral("Waiting for the device: no answer for %1 s (gives up after %2 s).")
+                        .arg(seconds)
+                        .arg(LoaderSession::kSilenceLimitMs / 1000));
+            break;
+        }
         case UpgradeError: {
+            if (text == reported_)
+                break;  // shown once
+            reported_ = text;
             const ErrorMessage *m = errorMessage(text);
             err(m ? QStringLiteral("%1: %2").arg(text, QString::fromLatin1(m->text)) : text);
             finish(1);
@@ -179,6 +195,9 @@ private:
     QThread thread_;
     QPointer<BootWorker> worker_;
     QString lastLoad_, lastUpgrade_;
+    QString newest_;
+    QString reported_;
+    static constexpr int waitNotice_ = LoaderSession::kWaitNoticeMs / 1000;
     bool done_ = false;
 };
 
@@ -205,7 +224,8 @@ int runHeadlessUpgrade(int argc, char **argv)
     const QCommandLineOption channelOpt(QStringLiteral("channel"), QStringLiteral("stable or development."),
                                         QStringLiteral("CHANNEL"));
     const QCommandLineOption serverOpt(QStringLiteral("update-server"),
-                                       QStringLiteral("Base URL of the update server, for both channels."),
+                                       QStringLiteral("Base URL of the update servers: the stable channel is asked "
+                                                      "at URL/stable/, the development channel at URL/development/."),
                                        QStringLiteral("URL"));
     const QCommandLineOption logOpt(QStringLiteral("log"),
                                     QStringLiteral("Write a support log of the port scan and the upgrade to FILE."),

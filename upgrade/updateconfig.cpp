@@ -34,7 +34,17 @@ QString updateServerOverride()
 QString updateBaseUrl(quint8 channel)
 {
     const QString o = overrideUrl();
-    return o.isEmpty() ? channelBaseUrl(updateServerHost(), channel) : o;
+    if (o.isEmpty())
+        return channelBaseUrl(updateServerHost(), channel);
+    // Design choice: one address given by the user serves both channels, each
+    // under its own path, so the channel the user picked is the one asked:
+    // a user who chose Stable never gets Development firmware.
+    return o + channelPath(channel);
+}
+
+QString channelPath(quint8 channel)
+{
+    return channel != 0 ? QStringLiteral("stable/") : QStringLiteral("development/");
 }
 
 } // namespace boot

@@ -621,8 +621,68 @@ All rights reserved.</source>
         <translation>设备无响应</translation>
     </message>
     <message>
-        <source>The device stopped answering during the upgrade. Power it off and on, then try again.</source>
-        <translation>升级过程中设备停止了响应。请关闭设备电源再重新打开,然后重试。</translation>
+        <source>The device has not answered for a minute. Power it off and on in its boot loader, then run the upgrade again.</source>
+        <translation>设备已有一分钟没有响应。请在升级模式下关闭设备电源再重新打开，然后再次升级。</translation>
+    </message>
+    <message>
+        <source>Device Still Writing</source>
+        <translation>设备可能仍在写入</translation>
+    </message>
+    <message>
+        <source>The device has received the whole firmware but has not confirmed it for a minute. It may still be writing the firmware: leave it connected and powered, and wait a few minutes before you do anything with it.</source>
+        <translation>设备已收到全部固件，但一分钟内没有确认。它可能仍在写入固件：请保持连接和供电，等待几分钟后再对它进行任何操作。</translation>
+    </message>
+    <message>
+        <source>Upgrade Out Of Step</source>
+        <translation>升级步骤错乱</translation>
+    </message>
+    <message>
+        <source>The device asked for firmware data out of order, so the upgrade was stopped before anything went to the wrong place. The device stays in its boot loader: power it off and on, then run the upgrade again.</source>
+        <translation>设备请求固件数据的顺序不对，升级已在数据写错位置之前停止。设备仍处于升级模式：请关闭设备电源再重新打开，然后再次升级。</translation>
+    </message>
+    <message>
+        <source>Firmware Block Refused</source>
+        <translation>固件数据块被拒收</translation>
+    </message>
+    <message>
+        <source>The device refused the same part of the firmware again and again, so the upgrade was stopped. The device stays in its boot loader: check the cable, power the device off and on, then run the upgrade again.</source>
+        <translation>设备反复拒收同一段固件，升级已停止。设备仍处于升级模式：请检查数据线，关闭设备电源再重新打开，然后再次升级。</translation>
+    </message>
+    <message>
+        <source>Channel: Stable</source>
+        <translation>通道：稳定版</translation>
+    </message>
+    <message>
+        <source>Channel: Development</source>
+        <translation>通道：开发版</translation>
+    </message>
+    <message>
+        <source>The device may still be writing the firmware. Please wait (%1 s)...</source>
+        <translation>设备可能仍在写入固件，请稍候（%1 秒）...</translation>
+    </message>
+    <message>
+        <source>Waiting for the device: no answer for %1 s (gives up after %2 s)...</source>
+        <translation>正在等待设备：已 %1 秒无响应（%2 秒后放弃）...</translation>
+    </message>
+    <message>
+        <source>Upgrade In Progress</source>
+        <translation>正在升级</translation>
+    </message>
+    <message>
+        <source>The firmware is being sent to the hand controller (%1 %). Stop the upgrade and close? The hand controller is left in its boot loader without complete firmware: start KIVO Assistant again and run the upgrade again.</source>
+        <translation>正在向手柄发送固件（%1 %）。要停止升级并关闭吗？手柄将停留在升级模式，固件不完整：请重新启动 KIVO Assistant 并再次升级。</translation>
+    </message>
+    <message>
+        <source>The firmware is being sent to the gimbal (%1 %). Stop the upgrade and close? The gimbal is left in its boot loader without complete firmware: start KIVO Assistant again and run the upgrade again.</source>
+        <translation>正在向稳定器发送固件（%1 %）。要停止升级并关闭吗？稳定器将停留在升级模式，固件不完整：请重新启动 KIVO Assistant 并再次升级。</translation>
+    </message>
+    <message>
+        <source>Keep Upgrading</source>
+        <translation>继续升级</translation>
+    </message>
+    <message>
+        <source>Stop Upgrade</source>
+        <translation>停止升级</translation>
     </message>
     <message>
         <source>Device Disconnected</source>

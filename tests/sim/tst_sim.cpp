@@ -859,6 +859,9 @@ void TestDeviceSim::programRejectsBadOptions_data()
     QTest::newRow("wrong response too big") << QStringList{"--wrong-response", "1ff"};
     QTest::newRow("odd garbage") << QStringList{"--garbage", "abc"};
     QTest::newRow("negative rate") << QStringList{"--monitor-hz", "-3"};
+    QTest::newRow("unknown hostile order") << QStringList{"--kind", "loader", "--hostile", "backwards"};
+    QTest::newRow("negative commit delay") << QStringList{"--kind", "loader", "--commit-delay", "-5"};
+    QTest::newRow("erase delay not a number") << QStringList{"--kind", "loader", "--erase-delay", "soon"};
 }
 
 void TestDeviceSim::programRejectsBadOptions()

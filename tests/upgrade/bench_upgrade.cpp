@@ -1,8 +1,7 @@
 // Benchmark: a 1 MiB image transferred to the simulated loader with its
 // line-rate pacing on (115200 baud 8N1, 11,520 bytes/s each way).
-//  1. In this process, the worker in its thread: the effective rate with the
-//     first 200 bytes of each block waiting for the first 10 ms tick, and with
-//     them written at once.
+//  1. In this process, the worker in its thread: the effective rate, every
+//     200-byte chunk of a block (the first one too) on its 10 ms tick.
 //  2. The program itself (kivo-assistant --upgrade) against kivo-sim and
 //     kivo-update-server: the rate, and its peak resident memory.
 // Run by hand: bench_upgrade [--quick]  (--quick: 128 KiB instead of 1 MiB)
@@ -54,7 +53,7 @@ struct Result {
     bool ok = false;
 };
 
-Result inProcess(const QList<sim::ImageSection> &sections, bool immediate)
+Result inProcess(const QList<sim::ImageSection> &sections)
 {
     sim::SimConfig cfg;
     cfg.personality = sim::Personality::LoaderCurrent;
@@ -66,8 +65,7 @@ Result inProcess(const QList<sim::ImageSection> &sections, bool immediate)
         return r;
     server.setFirmware(QStringLiteral("KIVO_Fern2"),
                        {QStringLiteral("1"), QString(), QString(), sim::makeFirmwareImage(sections, 9)});
-    WorkerRig rig(QStringLiteral("KIVO"), server.baseUrl(),
-                  [immediate](BootWorker *w) { w->setImmediateFirstChunk(immediate); });
+    WorkerRig rig(QStringLiteral("KIVO"), server.baseUrl());
     rig.open(device.portPath());
     QElapsedTimer t;
     t.start();
@@ -167,11 +165,11 @@ int main(int argc, char *argv[])
     const qint64 bytes = lineBytes(sections);
     std::printf("image: %d blocks, %lld bytes on the line, %.2f s at the line rate\n", quick ? 64 : 512, bytes,
                 bytes / kLineRate);
-    for (const bool immediate : {false, true}) {
-        const Result r = inProcess(sections, immediate);
-        std::printf("worker, first chunk %s: %s, %.2f s, %.1f %% of the line rate\n",
-                    immediate ? "written at once      " : "on the first 10 ms tick", r.ok ? "complete" : "FAILED",
-                    r.seconds, r.seconds > 0 ? 100.0 * bytes / r.seconds / kLineRate : 0.0);
+    {
+        // Every chunk of a block goes out on its 10 ms tick, the first one too.
+        const Result r = inProcess(sections);
+        std::printf("worker: %s, %.2f s, %.1f %% of the line rate\n", r.ok ? "complete" : "FAILED", r.seconds,
+                    r.seconds > 0 ? 100.0 * bytes / r.seconds / kLineRate : 0.0);
         std::fflush(stdout);
     }
     program(sections, QStringLiteral(KIVO_BIN_DIR));

@@ -379,6 +379,11 @@ void TestBootImage::refusals_data()
     QTest::newRow("header cut off") << makeImage(300, {}) << "Error_ImageDamaged";
     QTest::newRow("empty body") << QByteArray() << "Error_ImageDamaged";
     QTest::newRow("no section present") << makeImage(8192, {{2, 1024, 1}, {0, 1024, 1}}) << "Error_ImageDamaged";
+    // Present sections, not one block: the loader would be sent 00 00, the
+    // end byte and the final word, and "complete" would be reported.
+    QTest::newRow("present sections without blocks")
+        << makeImage(8192, {{1, 1024, 0}, {0, 0, 0}, {1, 4096, 0}}) << "Error_ImageDamaged";
+    QTest::newRow("one block among empty sections") << makeImage(8192, {{1, 1024, 0}, {1, 4096, 1}}) << "";
     // Six sections of 255 blocks, overlapping in a 1 MiB body: the sequence
     // would be over 3 MB.
     QList<Row> six;
@@ -430,7 +435,8 @@ void TestBootImage::everyKeyHasABox()
     for (const char *key : {"Error_WrongKivoType", "Error_CannotGetVersion", "Error_CannotGetRelease",
                             "Error_CannotGetMd5", "Error_NoSuchFirmware", "Error_Md5CheckFail",
                             "Error_CannotGetFirmware", "Error_ImageTooLarge", "Error_ImageDamaged",
-                            "Error_LoaderSilent"}) {
+                            "Error_LoaderSilent", "Error_LoaderSilentWriting", "Error_LoaderOutOfStep",
+                            "Error_BlockRefused"}) {
         const ErrorMessage *m = errorMessage(QString::fromLatin1(key));
         QVERIFY2(m, key);
         QVERIFY(qstrlen(m->title) > 0 && qstrlen(m->text) > 0);

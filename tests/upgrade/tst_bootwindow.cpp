@@ -20,6 +20,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QSignalSpy>
+#include <QTimer>
 #include <QTranslator>
 
 // The windows below talk to a loader that opens but says nothing (within the
@@ -50,6 +52,13 @@ private slots:
     void portThatDoesNotOpenIsReported();
     void everyBoxIsTranslated();
     void wholeUpgradeClickedOnce();
+    void closingDuringTheTransfer_data();
+    void closingDuringTheTransfer();
+    void oneBoxAtATime();
+    void waitingForTheDevice();
+    void serverTextIsPlain();
+    void channelIsShown_data();
+    void channelIsShown();
 };
 
 void TestBootWindow::initialState()
@@ -176,7 +185,8 @@ void TestBootWindow::warningBoxes_data()
     QTest::newRow("damaged") << "Error_ImageDamaged" << "Damaged Firmware"
                              << "The firmware image is damaged. Nothing was sent to the device.";
     QTest::newRow("silent") << "Error_LoaderSilent" << "Device Not Responding"
-                            << "The device stopped answering during the upgrade. Power it off and on, then try again.";
+                            << "The device has not answered for a minute. Power it off and on in its boot loader, "
+                               "then run the upgrade again.";
     QTest::newRow("unplugged") << "Error_DeviceDisconnected" << "Device Disconnected"
                                << "The device was disconnected. Plug it in again in its boot loader, start KIVO "
                                   "Assistant again and repeat the upgrade.";
@@ -209,8 +219,7 @@ void TestBootWindow::closeQuestionCancel()
     const PtyPair silent;
     BootWindow w(silent.slavePath(), QStringLiteral("KIVO"), 1);
     w.show();
-    w.bootWorker2WinSlot(UpgradeProgress, QStringLiteral("0"));
-    w.bootWorker2WinSlot(UpgradeProgress, QStringLiteral("33"));
+    w.bootWorker2WinSlot(LoadProgress, QStringLiteral("33"));
     ModalAnswerer answerer;
     answerer.answer(QMessageBox::Cancel);
     QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("pushButton_close")), Qt::LeftButton);
@@ -218,7 +227,7 @@ void TestBootWindow::closeQuestionCancel()
     QCOMPARE(answerer.seen[0].title, QStringLiteral("Power Off The Gimbal"));
     QCOMPARE(answerer.seen[0].text, QStringLiteral("Please power off the gimbal first."));
     QVERIFY(w.isVisible());
-    QCOMPARE(w.findChild<QLabel *>(QStringLiteral("label_text"))->text(), QStringLiteral("Upgrading..."));
+    QCOMPARE(w.findChild<QLabel *>(QStringLiteral("label_text"))->text(), QStringLiteral("Loading Firmware..."));
     QCOMPARE(w.findChild<QProgressBar *>(QStringLiteral("progressBar"))->value(), 33);
     // Closing by the system asks the same and Cancel keeps the window.
     answerer.answer(QMessageBox::Cancel);
@@ -247,11 +256,21 @@ void TestBootWindow::everyBoxIsTranslated()
     QStringList texts = {"Connecting server...", "Connect Success.", "Loading Firmware...", "Load Success.",
                          "Upgrading...", "Firmware Upgrade Complete.", "Power Off The Gimbal",
                          "Please power off the gimbal first.", "KIVO Upgrade", "Upgrade",
-                         "The current version:", "The latest version:"};
+                         "The current version:", "The latest version:", "Channel: Stable", "Channel: Development",
+                         "The device may still be writing the firmware. Please wait (%1 s)...",
+                         "Waiting for the device: no answer for %1 s (gives up after %2 s)...",
+                         "Upgrade In Progress", "Keep Upgrading", "Stop Upgrade",
+                         "The firmware is being sent to the gimbal (%1 %). Stop the upgrade and close? The gimbal is "
+                         "left in its boot loader without complete firmware: start KIVO Assistant again and run the "
+                         "upgrade again.",
+                         "The firmware is being sent to the hand controller (%1 %). Stop the upgrade and close? The "
+                         "hand controller is left in its boot loader without complete firmware: start KIVO Assistant "
+                         "again and run the upgrade again."};
     for (const char *key : {"Error_WrongKivoType", "Error_CannotGetVersion", "Error_CannotGetRelease",
                             "Error_CannotGetMd5", "Error_NoSuchFirmware", "Error_Md5CheckFail",
                             "Error_CannotGetFirmware", "Error_ImageTooLarge", "Error_ImageDamaged",
-                            "Error_LoaderSilent", "Error_DeviceDisconnected", "Error_CannotOpenPort"}) {
+                            "Error_LoaderSilent", "Error_DeviceDisconnected", "Error_CannotOpenPort",
+                            "Error_LoaderSilentWriting", "Error_LoaderOutOfStep", "Error_BlockRefused"}) {
         const boot::ErrorMessage *m = boot::errorMessage(QString::fromLatin1(key));
         QVERIFY(m);
         texts << QString::fromLatin1(m->title) << QString::fromLatin1(m->text);
@@ -295,6 +314,180 @@ void TestBootWindow::wholeUpgradeClickedOnce()
     auto *loader = static_cast<sim::BootLoader *>(device.personality());
     QTRY_VERIFY(loader->complete());
     QCOMPARE(loader->received(), sim::loaderStream(sections, image));
+    // The device now runs what was installed.
+    QCOMPARE(w.findChild<QLabel *>(QStringLiteral("label_current_firmware"))->text(), QStringLiteral("1.3.0"));
+}
+
+// While the firmware goes out, closing asks whether to stop, keeps going by
+// default and names the device; before the transfer and after it, closing
+// asks as always.
+void TestBootWindow::closingDuringTheTransfer_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QString>("device");
+    QTest::newRow("gimbal") << "KIVO" << "gimbal";
+    QTest::newRow("old gimbal") << "KIVO_Old" << "gimbal";
+    QTest::newRow("hand controller") << "Dovad" << "hand controller";
+}
+
+void TestBootWindow::closingDuringTheTransfer()
+{
+    QFETCH(QString, family);
+    QFETCH(QString, device);
+    const PtyPair silent;
+    BootWindow w(silent.slavePath(), family, 1);
+    w.show();
+    w.bootWorker2WinSlot(LoadProgress, QStringLiteral("100"));
+    w.bootWorker2WinSlot(UpgradeProgress, QStringLiteral("0"));
+    w.bootWorker2WinSlot(UpgradeProgress, QStringLiteral("47"));
+    // Enter (the default) keeps the upgrade going.
+    QString title, text;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !title.isEmpty())
+            return;
+        title = box->windowTitle();
+        text = box->text();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    look.start(20);
+    QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("pushButton_close")), Qt::LeftButton);
+    look.stop();
+    QCOMPARE(title, QStringLiteral("Upgrade In Progress"));
+    QVERIFY2(text.contains(QStringLiteral("sent to the ") + device + QStringLiteral(" (47 %)")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("boot loader")), qPrintable(text));
+    QVERIFY(!text.contains(family == QLatin1String("Dovad") ? QStringLiteral("gimbal") : QStringLiteral("hand")));
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.findChild<QProgressBar *>(QStringLiteral("progressBar"))->value(), 47);
+    ModalAnswerer answerer;
+    // Closing by the system asks the same.
+    answerer.answer(QStringLiteral("Keep Upgrading"));
+    QVERIFY(!w.close());
+    QCOMPARE(answerer.seen.size(), 1);
+    QCOMPARE(answerer.seen[0].title, QStringLiteral("Upgrade In Progress"));
+    // Stopping it closes the port (nothing more goes to the device) and ends
+    // the program.
+    QSignalSpy commands(&w, SIGNAL(bootWin2WorkerSignal(BootWin2WorkCmd,QString)));
+    answerer.answer(QStringLiteral("Stop Upgrade"));
+    QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("pushButton_close")), Qt::LeftButton);
+    QCOMPARE(answerer.seen.size(), 2);
+    QCOMPARE(commands.size(), 1);
+    QCOMPARE(commands[0][0].value<BootWin2WorkCmd>(), ClosePort);
+    // The program was told to end; a run of the event loop takes that back
+    // for the rest of the test.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    w.show();
+    // After completion, the close question is the usual one.
+    w.bootWorker2WinSlot(UpgradeComplete, QString());
+    answerer.answer(QMessageBox::Cancel);
+    QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("pushButton_close")), Qt::LeftButton);
+    QCOMPARE(answerer.seen.size(), 3);
+    QCOMPARE(answerer.seen[2].title, QStringLiteral("Power Off The Gimbal"));
+    QVERIFY(w.isVisible());
+}
+
+// One box at a time: a later error follows the open box instead of piling on
+// top of it, and an error already shown is not shown again.
+void TestBootWindow::oneBoxAtATime()
+{
+    const PtyPair silent;
+    BootWindow w(silent.slavePath(), QStringLiteral("Dovad"), 1);
+    w.show();
+    int depth = 0;
+    int deepest = 0;
+    ModalAnswerer answerer;
+    // While the first box is open, 14 records of the wrong type and an
+    // unplug arrive.
+    QTimer::singleShot(50, [&] {
+        for (int i = 0; i < 14; ++i)
+            w.bootWorker2WinSlot(UpgradeError, QStringLiteral("Error_WrongKivoType"));
+        w.bootWorker2WinSlot(UpgradeError, QStringLiteral("Error_DeviceDisconnected"));
+        w.bootWorker2WinSlot(UpgradeError, QStringLiteral("Error_LoaderSilent"));
+    });
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        depth = 0;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (qobject_cast<QMessageBox *>(top) && top->isVisible())
+                ++depth;
+        deepest = qMax(deepest, depth);
+    });
+    probe.start(5);
+    w.bootWorker2WinSlot(UpgradeError, QStringLiteral("Error_LoaderSilent"));
+    QTRY_COMPARE(answerer.seen.size(), 3);
+    QTest::qWait(200);
+    QCOMPARE(answerer.seen.size(), 3);
+    QCOMPARE(answerer.seen[0].title, QStringLiteral("Device Not Responding"));
+    QCOMPARE(answerer.seen[1].title, QStringLiteral("Wrong KIVO Type!"));
+    QCOMPARE(answerer.seen[2].title, QStringLiteral("Device Disconnected"));
+    QCOMPARE(deepest, 1);
+    // Shown once, also later.
+    w.bootWorker2WinSlot(UpgradeError, QStringLiteral("Error_WrongKivoType"));
+    QTest::qWait(100);
+    QCOMPARE(answerer.seen.size(), 3);
+}
+
+void TestBootWindow::waitingForTheDevice()
+{
+    const PtyPair silent;
+    BootWindow w(silent.slavePath(), QStringLiteral("KIVO"), 1);
+    auto *status = w.findChild<QLabel *>(QStringLiteral("label_text"));
+    w.bootWorker2WinSlot(UpgradeProgress, QStringLiteral("0"));
+    w.bootWorker2WinSlot(UpgradeProgress, QStringLiteral("12"));
+    w.bootWorker2WinSlot(WaitingForDevice, QStringLiteral("3"));
+    QCOMPARE(status->text(), QStringLiteral("Waiting for the device: no answer for 3 s (gives up after 60 s)..."));
+    w.bootWorker2WinSlot(WaitingForDevice, QStringLiteral("17"));
+    QVERIFY(status->text().contains(QStringLiteral("17 s")));
+    w.bootWorker2WinSlot(WaitingForDevice, QStringLiteral("0"));
+    QCOMPARE(status->text(), QStringLiteral("Upgrading..."));
+    // After the end byte: the device may be writing, and nothing says power off.
+    w.bootWorker2WinSlot(WaitingForWrite, QStringLiteral("41"));
+    QCOMPARE(status->text(), QStringLiteral("The device may still be writing the firmware. Please wait (41 s)..."));
+    QVERIFY(!status->text().contains(QLatin1String("off")));
+    w.bootWorker2WinSlot(WaitingForWrite, QStringLiteral("0"));
+    QCOMPARE(status->text(), QStringLiteral("Upgrading..."));
+    QCOMPARE(w.findChild<QProgressBar *>(QStringLiteral("progressBar"))->value(), 12);
+}
+
+// What the server says is shown as it stands, never rendered: no heading,
+// no picture of a local file.
+void TestBootWindow::serverTextIsPlain()
+{
+    const PtyPair silent;
+    BootWindow w(silent.slavePath(), QStringLiteral("KIVO"), 1);
+    w.show();
+    auto *latest = w.findChild<QLabel *>(QStringLiteral("label_latest_firmware"));
+    const QString html = QStringLiteral("<h1>9.9.9</h1><img src=\"file:///etc/hostname\">");
+    w.newest_version_show(html);
+    w.release_note_show(html);
+    QCOMPARE(latest->text(), html);
+    // Shown as text, the label is as wide as all of its characters.
+    QVERIFY(latest->sizeHint().width() >= latest->fontMetrics().horizontalAdvance(html) * 9 / 10);
+    QVERIFY(lines(w).contains(html));
+    w.bootWorker2WinSlot(UpgradeComplete, QString());
+    QCOMPARE(w.findChild<QLabel *>(QStringLiteral("label_current_firmware"))->sizeHint(), latest->sizeHint());
+}
+
+void TestBootWindow::channelIsShown_data()
+{
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("stable") << 1 << "Channel: Stable";
+    QTest::newRow("development") << 0 << "Channel: Development";
+}
+
+void TestBootWindow::channelIsShown()
+{
+    QFETCH(int, channel);
+    QFETCH(QString, text);
+    const PtyPair silent;
+    BootWindow w(silent.slavePath(), QStringLiteral("KIVO"), quint8(channel));
+    w.show();
+    auto *label = w.findChild<QLabel *>(QStringLiteral("label_channel"));
+    QVERIFY(label && label->isVisible());
+    QCOMPARE(label->text(), text);
 }
 
 QTEST_MAIN(TestBootWindow)

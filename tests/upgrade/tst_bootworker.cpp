@@ -12,6 +12,10 @@
 #include "ptypair.h"
 #include "updateserver.h"
 #include "upgraderig.h"
+#include "loadersession.h"
+#include "updateclient.h"
+#include "appglobals.h"
+#include "linkwatch.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -68,6 +72,17 @@ struct Bench {
     bool ok = false;
 };
 
+// Identifies the bench's loader, starts the upgrade and waits until it ends,
+// completed or failed.
+bool upgradeToTheEnd(Bench &bench, WorkerRig &rig)
+{
+    rig.open(bench.device->portPath());
+    if (!QTest::qWaitFor([&] { return rig.rec.has(ServerConnected); }, 5000))
+        return false;
+    rig.startUpgrade();
+    return QTest::qWaitFor([&] { return rig.rec.has(UpgradeComplete) || rig.rec.has(UpgradeError); }, 20000);
+}
+
 QByteArray record100(quint8 type, quint32 version)
 {
     QByteArray r(100, '\0');
@@ -112,6 +127,15 @@ private slots:
     void reopenStartsANewIdentification();
     void familyWithoutARecord();
     void baseUrls();
+    void slowLoaderOnTheRealPort_data();
+    void slowLoaderOnTheRealPort();
+    void hostileLoader_data();
+    void hostileLoader();
+    void languageReachesTheServer();
+    void channelPicksTheFirmware_data();
+    void channelPicksTheFirmware();
+    void unplugDuringTheDownloadEndsIt();
+    void noReopenAfterAnUnplug();
 };
 
 void TestBootWorker::identificationOverManyReads_data()
@@ -159,8 +183,8 @@ void TestBootWorker::identificationOverManyReads()
     QTRY_VERIFY(rig.rec.has(ServerConnected));
     QCOMPARE(rig.rec.newest, QStringLiteral("9.9.9"));
     QCOMPARE(rig.rec.note, QStringLiteral("en note"));
-    QCOMPARE(server.requests(), (QStringList{QStringLiteral("get_newest_version?ht=") + hwType,
-                                             QStringLiteral("get_release_note?ht=") + hwType + QStringLiteral("&lan=en")}));
+    QCOMPARE(server.requests(), (QStringList{QStringLiteral("stable/get_newest_version?ht=") + hwType,
+                                             QStringLiteral("stable/get_release_note?ht=") + hwType + QStringLiteral("&lan=en")}));
     QVERIFY(!rig.rec.has(UpgradeError));
 }
 
@@ -232,13 +256,10 @@ void TestBootWorker::wholeRun()
     Bench bench(family, hwType);
     QVERIFY(bench.ok);
     WorkerRig rig(family, bench.server.baseUrl());
-    rig.open(bench.device->portPath());
-    QTRY_VERIFY(rig.rec.has(ServerConnected));
+    QVERIFY(upgradeToTheEnd(bench, rig));
     QCOMPARE(rig.rec.hwType, hwType);
     QCOMPARE(rig.rec.version, 1002003u);
     QCOMPARE(rig.rec.newest, QStringLiteral("2.0.1"));
-    rig.startUpgrade();
-    QTRY_VERIFY_WITH_TIMEOUT(rig.rec.has(UpgradeComplete) || rig.rec.has(UpgradeError), 20000);
     QVERIFY2(!rig.rec.has(UpgradeError), qPrintable(rig.rec.texts(UpgradeError).join(',')));
     QTRY_VERIFY(bench.loader()->complete());
     // What the loader received is the image's sections and its final word.
@@ -246,8 +267,8 @@ void TestBootWorker::wholeRun()
     // The server was asked with the record as upper-case hex.
     const QString info = QString::fromLatin1(bench.record().toHex().toUpper());
     QCOMPARE(info.size(), family == QLatin1String("Dovad") ? 40 : 200);
-    QVERIFY(bench.server.requests().contains(QStringLiteral("get_md5?ht=%1&info=%2").arg(hwType, info)));
-    QVERIFY(bench.server.requests().contains(QStringLiteral("download_firmware?ht=%1&info=%2").arg(hwType, info)));
+    QVERIFY(bench.server.requests().contains(QStringLiteral("stable/get_md5?ht=%1&info=%2").arg(hwType, info)));
+    QVERIFY(bench.server.requests().contains(QStringLiteral("stable/download_firmware?ht=%1&info=%2").arg(hwType, info)));
     // Reports: loading from 0, transfer from 0 to 100, one step per block.
     const QStringList load = rig.rec.texts(LoadProgress);
     QCOMPARE(load.first(), QStringLiteral("0"));
@@ -271,10 +292,7 @@ void TestBootWorker::forcedResendIsTheSameBlock()
     Bench bench(QStringLiteral("KIVO"), QStringLiteral("KIVO_Fern2"), cfg);
     QVERIFY(bench.ok);
     WorkerRig rig(QStringLiteral("KIVO"), bench.server.baseUrl());
-    rig.open(bench.device->portPath());
-    QTRY_VERIFY(rig.rec.has(ServerConnected));
-    rig.startUpgrade();
-    QTRY_VERIFY_WITH_TIMEOUT(rig.rec.has(UpgradeComplete) || rig.rec.has(UpgradeError), 20000);
+    QVERIFY(upgradeToTheEnd(bench, rig));
     QVERIFY(!rig.rec.has(UpgradeError));
     const QList<QByteArray> attempts = bench.loader()->badBlockAttempts();
     QCOMPARE(attempts.size(), 2);
@@ -296,15 +314,32 @@ void TestBootWorker::serverFaults_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("afterUpgrade");
     QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("noLength");  // the server sends no Content-Length as well
     using F = UpdateServer::Fault;
-    QTest::newRow("refused") << int(F::Refuse) << "" << false << "Error_CannotGetVersion";
-    QTest::newRow("version 404") << int(F::NotFound) << "get_newest_version" << false << "Error_CannotGetVersion";
-    QTest::newRow("note 500") << int(F::ServerError) << "get_release_note" << false << "Error_CannotGetRelease";
-    QTest::newRow("md5 404") << int(F::NotFound) << "get_md5" << true << "Error_CannotGetMd5";
-    QTest::newRow("no firmware") << int(F::NoFirmware) << "" << true << "Error_NoSuchFirmware";
-    QTest::newRow("wrong digest") << int(F::WrongDigest) << "" << true << "Error_Md5CheckFail";
-    QTest::newRow("download 500") << int(F::ServerError) << "download_firmware" << true << "Error_CannotGetFirmware";
-    QTest::newRow("oversize") << int(F::Oversize) << "" << true << "Error_ImageTooLarge";
+    QTest::newRow("refused") << int(F::Refuse) << "" << false << "Error_CannotGetVersion" << false;
+    QTest::newRow("version 404") << int(F::NotFound) << "get_newest_version" << false << "Error_CannotGetVersion" << false;
+    QTest::newRow("note 500") << int(F::ServerError) << "get_release_note" << false << "Error_CannotGetRelease" << false;
+    QTest::newRow("md5 404") << int(F::NotFound) << "get_md5" << true << "Error_CannotGetMd5" << false;
+    QTest::newRow("no firmware") << int(F::NoFirmware) << "" << true << "Error_NoSuchFirmware" << false;
+    QTest::newRow("wrong digest") << int(F::WrongDigest) << "" << true << "Error_Md5CheckFail" << false;
+    QTest::newRow("download 500") << int(F::ServerError) << "download_firmware" << true << "Error_CannotGetFirmware" << false;
+    QTest::newRow("oversize") << int(F::Oversize) << "" << true << "Error_ImageTooLarge" << false;
+    // The image grows past its buffer with no length announced: stopped as
+    // it arrives.
+    QTest::newRow("oversize without a length") << int(F::Oversize) << "" << true << "Error_ImageTooLarge" << true;
+    QTest::newRow("image without a length") << int(F::None) << "" << true << "" << true;
+    // Text replies are capped: a version is a short line, a note some pages.
+    QTest::newRow("huge version") << int(F::HugeText) << "get_newest_version" << false << "Error_CannotGetVersion" << false;
+    QTest::newRow("huge note") << int(F::HugeText) << "get_release_note" << false << "Error_CannotGetRelease" << false;
+    QTest::newRow("huge version without a length")
+        << int(F::HugeText) << "get_newest_version" << false << "Error_CannotGetVersion" << true;
+    // A byte now and then is no answer: every reply has a deadline (0.4 s
+    // here, 3 s for the image; the shortest trickled reply takes 1.2 s)
+    // besides the time-out for silence.
+    QTest::newRow("trickled version") << int(F::Trickle) << "get_newest_version" << false << "Error_CannotGetVersion" << false;
+    QTest::newRow("trickled note") << int(F::Trickle) << "get_release_note" << false << "Error_CannotGetRelease" << false;
+    QTest::newRow("trickled digest") << int(F::Trickle) << "get_md5" << true << "Error_CannotGetMd5" << false;
+    QTest::newRow("trickled image") << int(F::Trickle) << "download_firmware" << true << "Error_CannotGetFirmware" << false;
 }
 
 void TestBootWorker::serverFaults()
@@ -313,18 +348,34 @@ void TestBootWorker::serverFaults()
     QFETCH(QString, path);
     QFETCH(bool, afterUpgrade);
     QFETCH(QString, key);
+    QFETCH(bool, noLength);
     Bench bench(QStringLiteral("KIVO"), QStringLiteral("KIVO_Fern2"));
     QVERIFY(bench.ok);
-    if (!afterUpgrade)
+    auto setFaults = [&] {
         bench.server.setFault(UpdateServer::Fault(fault), path);
-    WorkerRig rig(QStringLiteral("KIVO"), bench.server.baseUrl());
+        if (noLength)
+            bench.server.addFault(UpdateServer::Fault::NoLength);
+    };
+    if (!afterUpgrade)
+        setFaults();
+    WorkerRig rig(QStringLiteral("KIVO"), bench.server.baseUrl(),
+                  [](BootWorker *w) { w->setRequestDeadlinesMs(400, 3000); });
     rig.open(bench.device->portPath());
     if (afterUpgrade) {
         QTRY_VERIFY(rig.rec.has(ServerConnected));
-        bench.server.setFault(UpdateServer::Fault(fault), path);
+        setFaults();
         rig.startUpgrade();
     }
+    if (key.isEmpty()) {
+        QTRY_VERIFY_WITH_TIMEOUT(rig.rec.has(UpgradeComplete) || rig.rec.has(UpgradeError), 20000);
+        QVERIFY(!rig.rec.has(UpgradeError));
+        QCOMPARE(bench.loader()->received(), sim::loaderStream(bench.sections, bench.image));
+        return;
+    }
     QTRY_VERIFY_WITH_TIMEOUT(rig.rec.has(UpgradeError), 10000);
+    // The huge texts never reached the window.
+    QVERIFY(rig.rec.newest.size() <= boot::UpdateClient::kVersionLimit);
+    QVERIFY(rig.rec.note.size() <= boot::UpdateClient::kNoteLimit);
     QCOMPARE(rig.rec.texts(UpgradeError), QStringList{key});
     QTest::qWait(100);
     // Nothing reached the loader beyond the identification, and the chain stopped.
@@ -357,7 +408,7 @@ void TestBootWorker::serverThatNeverAnswers()
         QCOMPARE(rig.rec.texts(UpgradeError), QStringList{expected});
     }
     // The default is generous.
-    QVERIFY(BootWorker::kNetworkTimeoutMs >= 20000);
+    QVERIFY(boot::UpdateClient::kTransferTimeoutMs >= 20000);
 }
 
 void TestBootWorker::damagedImageSendsNothing()
@@ -393,7 +444,8 @@ void TestBootWorker::silentLoaderRealTime()
     QCOMPARE(rig.rec.texts(UpgradeError), QStringList{QStringLiteral("Error_LoaderSilent")});
     QCOMPARE(rig.rec.texts(UpgradeProgress), (QStringList{"0", "20", "40"}));
     QVERIFY(!rig.rec.has(UpgradeComplete));
-    QVERIFY(BootWorker::kLoaderSilenceMs >= 20 * 180);  // many times a block's line time
+    // A loader erasing or committing flash is given a minute.
+    QVERIFY(boot::LoaderSession::kSilenceLimitMs >= 60000);
 }
 
 void TestBootWorker::silentLoaderExactClock()
@@ -411,7 +463,7 @@ void TestBootWorker::silentLoaderExactClock()
     rig.startUpgrade();
     QTRY_VERIFY(bench.loader()->blocksAccepted() == 1);
     QTest::qWait(300);  // the block's last chunk is out; the loader says nothing more
-    clock.now += BootWorker::kLoaderSilenceMs - 1;
+    clock.now += boot::LoaderSession::kSilenceLimitMs - 1;
     QTest::qWait(4 * BootWorker::kWatchdogMs);
     QVERIFY(!rig.rec.has(UpgradeError));
     clock.now += 1;
@@ -420,8 +472,8 @@ void TestBootWorker::silentLoaderExactClock()
 
 void TestBootWorker::handPlayedLoader()
 {
-    // Two sections of one block each; the loader asks for one block too many,
-    // then asks for a resend.
+    // Two sections of one block each; the loader asks for a resend of the
+    // first.
     const QList<sim::ImageSection> sections = {{1, 1}, {4, 1}};
     const QByteArray image = sim::makeFirmwareImage(sections, 3, QByteArray("ABCD"));
     PtyPair pty;
@@ -444,8 +496,6 @@ void TestBootWorker::handPlayedLoader()
     // Eleven writes 10 ms apart: a block takes at least about 100 ms.
     QVERIFY2(paced.elapsed() >= 90, qPrintable(QString::number(paced.elapsed())));
     QCOMPARE(first.left(2048), image.mid(1024, 2048));
-    pty.write(QByteArray(1, '\x09'));  // one block too many
-    QCOMPARE(pty.read(300), QByteArray());
     pty.write(QByteArray(1, '\x0A'));  // the block was bad
     QCOMPARE(pty.readExactly(2049, 3000), first);
     QCOMPARE(rig.rec.texts(UpgradeProgress), (QStringList{"0", "50"}));
@@ -455,8 +505,6 @@ void TestBootWorker::handPlayedLoader()
     QCOMPARE(pty.readExactly(1), QByteArray(1, '\x01'));
     pty.write(QByteArray(1, '\x09'));
     QCOMPARE(pty.readExactly(2049, 3000).left(2048), image.mid(1024 + 2048, 2048));
-    pty.write(QByteArray(1, '\x09'));  // asked for past the end of the sequence
-    QCOMPARE(pty.read(300), QByteArray());
     pty.write(QByteArray(1, '\x07'));
     QCOMPARE(pty.readExactly(1), QByteArray(1, '\x08'));
     pty.write(QByteArray(1, '\x09'));
@@ -526,7 +574,7 @@ void TestBootWorker::unpluggedDevice()
         return;
     }
     QTRY_VERIFY_WITH_TIMEOUT(rig.rec.has(UpgradeError), 3000);
-    QVERIFY2(clock.elapsed() < BootWorker::kLoaderSilenceMs / 2, "noticed at once, not by the silence watchdog");
+    QVERIFY2(clock.elapsed() < 2500, "noticed at once, not by the silence watchdog");
     // Nothing follows: no progress, no second error, no server answer that
     // would offer an upgrade of a device that is gone.
     QTest::qWait(2500);
@@ -563,10 +611,10 @@ void TestBootWorker::loaderSilentAtIdentification()
     rig.open(pty.slavePath());
     QCOMPARE(pty.readExactly(1), QByteArray(1, '\x06'));
     // Each byte of the record counts as an answer: half a record, then silence.
-    clock.now += BootWorker::kLoaderSilenceMs - 10;
+    clock.now += boot::LoaderSession::kSilenceLimitMs - 10;
     pty.write(QByteArray(1, '\0') + record100(0x12, 1).left(40));
     QTest::qWait(200);
-    clock.now += BootWorker::kLoaderSilenceMs - 1;
+    clock.now += boot::LoaderSession::kSilenceLimitMs - 1;
     QTest::qWait(4 * BootWorker::kWatchdogMs);
     QVERIFY(!rig.rec.has(UpgradeError));
     clock.now += 1;
@@ -579,7 +627,7 @@ void TestBootWorker::loaderSilentAtIdentification()
     QCOMPARE(pty.readExactly(1), QByteArray(1, '\x06'));
     emit rig.command(ClosePort, QString());
     QTest::qWait(100);
-    clock.now += 10 * BootWorker::kLoaderSilenceMs;
+    clock.now += 10 * boot::LoaderSession::kSilenceLimitMs;
     QTest::qWait(4 * BootWorker::kWatchdogMs);
     QCOMPARE(rig.rec.texts(UpgradeError).size(), 1);
 }
@@ -640,12 +688,194 @@ void TestBootWorker::baseUrls()
     QVERIFY(!host.isEmpty());
     QCOMPARE(baseUrlOf(QStringLiteral("KIVO"), 1), QStringLiteral("http://%1:8007/").arg(host));
     QCOMPARE(baseUrlOf(QStringLiteral("KIVO"), 0), QStringLiteral("http://%1:8008/").arg(host));
-    // --update-server replaces both channels.
+    // --update-server holds both channels, each under its own path.
     boot::setUpdateServerOverride(QStringLiteral("http://127.0.0.1:5000/mirror"));
-    QCOMPARE(baseUrlOf(QStringLiteral("Dovad"), 1), QStringLiteral("http://127.0.0.1:5000/mirror/"));
-    QCOMPARE(baseUrlOf(QStringLiteral("Dovad"), 0), QStringLiteral("http://127.0.0.1:5000/mirror/"));
+    QCOMPARE(baseUrlOf(QStringLiteral("Dovad"), 1), QStringLiteral("http://127.0.0.1:5000/mirror/stable/"));
+    QCOMPARE(baseUrlOf(QStringLiteral("Dovad"), 0), QStringLiteral("http://127.0.0.1:5000/mirror/development/"));
     boot::setUpdateServerOverride(QString());
     QCOMPARE(baseUrlOf(QStringLiteral("KIVO"), 0), QStringLiteral("http://%1:8008/").arg(host));
+}
+
+// A loader committing its flash after the end byte, on the real port: the
+// worker waits a minute, says that the device may still be writing, and
+// completes when it answers; without an answer it says so, still without
+// telling the user to power off.
+void TestBootWorker::slowLoaderOnTheRealPort_data()
+{
+    QTest::addColumn<bool>("answers");
+    QTest::newRow("answer just under the limit") << true;
+    QTest::newRow("no answer") << false;
+}
+
+void TestBootWorker::slowLoaderOnTheRealPort()
+{
+    QFETCH(bool, answers);
+    const QList<sim::ImageSection> sections = {{2, 1}};
+    const QByteArray image = sim::makeFirmwareImage(sections, 3, QByteArray("WXYZ"));
+    PtyPair pty;
+    UpdateServer server;
+    QVERIFY(pty.isValid() && server.listen());
+    server.setFirmware(QStringLiteral("KIVO_Orb"), {QStringLiteral("3"), QString(), QString(), image});
+    SharedClock clock;
+    WorkerRig rig(QStringLiteral("KIVO"), server.baseUrl(), [&](BootWorker *w) { w->setClock(clock.fn()); });
+    rig.open(pty.slavePath());
+    QCOMPARE(pty.readExactly(1), QByteArray(1, '\x06'));
+    pty.write(QByteArray(1, '\0') + record100(0x51, 1));
+    QTRY_VERIFY(rig.rec.has(ServerConnected));
+    rig.startUpgrade();
+    QCOMPARE(pty.readExactly(1, 5000), QByteArray(1, '\x02'));
+    pty.write(QByteArray(1, '\x79'));
+    QCOMPARE(pty.readExactly(1), QByteArray(1, '\x01'));
+    pty.write(QByteArray(1, '\x09'));
+    QCOMPARE(pty.readExactly(2049, 3000).left(2048), image.mid(1024, 2048));
+    pty.write(QByteArray(1, '\x07'));
+    QCOMPARE(pty.readExactly(1), QByteArray(1, '\x08'));
+    QTest::qWait(300);
+    clock.now += boot::LoaderSession::kSilenceLimitMs - 100;
+    QTRY_VERIFY(rig.rec.texts(WaitingForWrite).contains(QStringLiteral("59")));
+    QVERIFY(!rig.rec.has(UpgradeError));
+    if (answers) {
+        pty.write(QByteArray(1, '\x09'));
+        QCOMPARE(pty.readExactly(4), QByteArray("WXYZ"));
+        pty.write(QByteArray(1, '\x09'));
+        QTRY_VERIFY(rig.rec.has(UpgradeComplete));
+        QCOMPARE(rig.rec.texts(WaitingForWrite).last(), QStringLiteral("0"));
+        QVERIFY(!rig.rec.has(UpgradeError));
+        return;
+    }
+    clock.now += 100;
+    QTRY_VERIFY(rig.rec.has(UpgradeError));
+    QCOMPARE(rig.rec.texts(UpgradeError), QStringList{QStringLiteral("Error_LoaderSilentWriting")});
+    // Nothing was written meanwhile.
+    QCOMPARE(pty.read(200), QByteArray());
+}
+
+// The simulated loader's misbehaviours on the real port: the upgrade ends
+// with its error, and not one more byte goes to the loader.
+void TestBootWorker::hostileLoader_data()
+{
+    QTest::addColumn<int>("hostile");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("07 in the middle of a section") << int(sim::LoaderHostile::SectionDoneEarly)
+                                                   << "Error_LoaderOutOfStep";
+    QTest::newRow("0A before the first block") << int(sim::LoaderHostile::ResendFirst) << "Error_LoaderOutOfStep";
+    QTest::newRow("09 09 in one read") << int(sim::LoaderHostile::DoubleNext) << "Error_LoaderOutOfStep";
+    QTest::newRow("0A for ever") << int(sim::LoaderHostile::ResendForever) << "Error_BlockRefused";
+}
+
+void TestBootWorker::hostileLoader()
+{
+    QFETCH(int, hostile);
+    QFETCH(QString, key);
+    sim::SimConfig cfg;
+    cfg.loaderHostile = sim::LoaderHostile(hostile);
+    Bench bench(QStringLiteral("KIVO"), QStringLiteral("KIVO_Fern2"), cfg);
+    QVERIFY(bench.ok);
+    WorkerRig rig(QStringLiteral("KIVO"), bench.server.baseUrl());
+    QVERIFY(upgradeToTheEnd(bench, rig));
+    QCOMPARE(rig.rec.texts(UpgradeError), QStringList{key});
+    const int sent = bench.device->rawReceived().size();
+    QTest::qWait(500);
+    QCOMPARE(bench.device->rawReceived().size(), sent);
+    QVERIFY(!bench.loader()->complete());
+    // Whatever the loader took, it took in its place: a prefix of the stream.
+    const QByteArray stream = sim::loaderStream(bench.sections, bench.image);
+    QVERIFY(stream.startsWith(bench.loader()->received()));
+}
+
+void TestBootWorker::languageReachesTheServer()
+{
+    Bench bench(QStringLiteral("Dovad"), QStringLiteral("Thumb_Orb"));
+    QVERIFY(bench.ok);
+    const QString before = kivo::languageCode;
+    kivo::languageCode = QStringLiteral("zh");
+    WorkerRig rig(QStringLiteral("Dovad"), bench.server.baseUrl());
+    rig.open(bench.device->portPath());
+    QTRY_VERIFY(rig.rec.has(ServerConnected));
+    kivo::languageCode = before;
+    QCOMPARE(bench.server.requests().last(), QStringLiteral("stable/get_release_note?ht=Thumb_Orb&lan=zh"));
+    QCOMPARE(rig.rec.note, QStringLiteral("中文说明"));
+}
+
+// The channel the user picked is the one asked, also under --update-server:
+// each has its own firmware there.
+void TestBootWorker::channelPicksTheFirmware_data()
+{
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("version");
+    QTest::newRow("stable") << 1 << "stable/" << "2.0.1";
+    QTest::newRow("development") << 0 << "development/" << "2.1.0-dev";
+}
+
+void TestBootWorker::channelPicksTheFirmware()
+{
+    QFETCH(int, channel);
+    QFETCH(QString, path);
+    QFETCH(QString, version);
+    Bench bench(QStringLiteral("KIVO"), QStringLiteral("KIVO_Fern2"));
+    QVERIFY(bench.ok);
+    const QByteArray devImage = sim::makeFirmwareImage(bench.sections, 99, QByteArray("DEVW"));
+    bench.server.setFirmware(QStringLiteral("KIVO_Fern2"), {QStringLiteral("2.1.0-dev"), QString(), QString(), devImage},
+                             QStringLiteral("development"));
+    WorkerRig rig(QStringLiteral("KIVO"), bench.server.baseUrl(), {}, quint8(channel));
+    QVERIFY(upgradeToTheEnd(bench, rig));
+    QCOMPARE(rig.rec.newest, version);
+    QVERIFY(!rig.rec.has(UpgradeError));
+    for (const QString &request : bench.server.requests())
+        QVERIFY2(request.startsWith(path), qPrintable(request));
+    QCOMPARE(bench.loader()->received(),
+             sim::loaderStream(bench.sections, channel ? bench.image : devImage));
+}
+
+// Unplugged while the image is arriving: the download is stopped (the
+// server sees the connection closed), and nothing more reaches the window.
+void TestBootWorker::unplugDuringTheDownloadEndsIt()
+{
+    Bench bench(QStringLiteral("KIVO"), QStringLiteral("KIVO_Fern2"));
+    QVERIFY(bench.ok);
+    WorkerRig rig(QStringLiteral("KIVO"), bench.server.baseUrl());
+    rig.open(bench.device->portPath());
+    QTRY_VERIFY(rig.rec.has(ServerConnected));
+    bench.server.setFault(UpdateServer::Fault::StallBody, QStringLiteral("download_firmware"));
+    rig.startUpgrade();
+    QTRY_VERIFY(rig.rec.texts(LoadProgress).size() >= 2);  // part of the body came
+    QCOMPARE(bench.server.openConnections(), 1);
+    const int reportsBefore = rig.rec.reports.size();
+    bench.device.reset();  // unplugged
+    QTRY_VERIFY(rig.rec.has(UpgradeError));
+    QTRY_COMPARE_WITH_TIMEOUT(bench.server.openConnections(), 0, 2000);
+    QTest::qWait(300);
+    QCOMPARE(rig.rec.reports.size(), reportsBefore + 1);
+    QCOMPARE(rig.rec.texts(UpgradeError), QStringList{QStringLiteral("Error_DeviceDisconnected")});
+}
+
+// After an unplug the worker does not open the port again by itself: the
+// device that comes back is a new one, and Upgrade asks the server nothing.
+void TestBootWorker::noReopenAfterAnUnplug()
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("ttyKIVO"));
+    Bench bench(QStringLiteral("KIVO"), QStringLiteral("KIVO_Fern2"));
+    QVERIFY(bench.ok && bench.device->makeLink(link));
+    WorkerRig rig(QStringLiteral("KIVO"), bench.server.baseUrl());
+    rig.open(link);
+    QTRY_VERIFY(rig.rec.has(ServerConnected));
+    const int requests = bench.server.requests().size();
+    bench.device.reset();  // unplugged
+    QTRY_VERIFY(rig.rec.has(UpgradeError, QStringLiteral("Error_DeviceDisconnected")));
+    sim::SimConfig cfg;
+    cfg.personality = sim::Personality::LoaderCurrent;
+    DeviceSim back(cfg);  // plugged in again, at the same name
+    QVERIFY(back.start() && back.makeLink(link));
+    QTest::qWait(3 * LinkWatch::kRetryMs);
+    QCOMPARE(back.peerCount(), 0);
+    rig.startUpgrade();
+    QTRY_COMPARE(rig.rec.texts(UpgradeError).size(), 2);
+    QCOMPARE(rig.rec.texts(UpgradeError).last(), QStringLiteral("Error_DeviceDisconnected"));
+    QTest::qWait(200);
+    QCOMPARE(bench.server.requests().size(), requests);
+    QVERIFY(back.rawReceived().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestBootWorker)

@@ -19,6 +19,11 @@ private slots:
     void upgradesEndToEnd();
     void failures_data();
     void failures();
+    void moduleLinesAndVersion_data();
+    void moduleLinesAndVersion();
+    void channelPicksTheFirmware_data();
+    void channelPicksTheFirmware();
+    void identificationLimitSparesARunningUpgrade();
 };
 
 namespace {
@@ -78,7 +83,7 @@ void TestHeadless::upgradesEndToEnd()
     QVERIFY(!r.out.contains(QStringLiteral("Module")));  // the hand controller has no module list
     QCOMPARE(lines.filter(QStringLiteral("Upgrading: ")),
              (QStringList{"Upgrading: 0 %", "Upgrading: 33 %", "Upgrading: 66 %", "Upgrading: 100 %"}));
-    QCOMPARE(lines.last(), QStringLiteral("Firmware upgrade complete."));
+    QCOMPARE(lines.mid(lines.size() - 2), (QStringList{"Firmware upgrade complete.", "Installed version: 3.1.0"}));
     auto *loader = static_cast<sim::BootLoader *>(device.personality());
     QVERIFY(loader->complete());
     QCOMPARE(loader->received(), sim::loaderStream(sections, image));
@@ -121,6 +126,113 @@ void TestHeadless::failures()
                               server.baseUrl()});
     QCOMPARE(r.code, code);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
+}
+
+// Each module line comes from its own bit; a version of 0 is shown as the
+// window shows it.
+void TestHeadless::moduleLinesAndVersion_data()
+{
+    QTest::addColumn<int>("modules");
+    QTest::addColumn<quint32>("version");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("current");
+    QTest::newRow("camera, pitch, yaw") << 0x2A << quint32(2004001)
+                                        << QStringList{"Signal Module : Online", "Camera Module : Online",
+                                                       "Imu    Module : Offline*", "Pitch  Module : Online",
+                                                       "Rol    Module : Offline*", "Yaw    Module : Online"}
+                                        << "2.4.1";
+    QTest::newRow("imu, roll; version 0") << 0x14 << quint32(0)
+                                          << QStringList{"Signal Module : Online", "Camera Module : Offline*",
+                                                         "Imu    Module : Online", "Pitch  Module : Offline*",
+                                                         "Rol    Module : Online", "Yaw    Module : Offline*"}
+                                          << "- - -";
+}
+
+void TestHeadless::moduleLinesAndVersion()
+{
+    QFETCH(int, modules);
+    QFETCH(quint32, version);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, current);
+    sim::SimConfig cfg;
+    cfg.personality = sim::Personality::LoaderCurrent;
+    cfg.loaderModules = quint8(modules);
+    cfg.loaderVersion = version;
+    sim::DeviceSim device(cfg);
+    sim::UpdateServer server;
+    server.setDemo(true);
+    QVERIFY(device.start() && server.listen());
+    server.setFault(sim::UpdateServer::Fault::NotFound, QStringLiteral("get_md5"));  // no need to go further
+    const Run r = runProgram({QStringLiteral("--upgrade"), QStringLiteral("--port"), device.portPath(),
+                              QStringLiteral("--channel"), QStringLiteral("stable"), QStringLiteral("--update-server"),
+                              server.baseUrl()});
+    QCOMPARE(r.code, 1);
+    const QStringList out = r.out.split(QLatin1Char('\n'));
+    const int first = out.indexOf(QStringLiteral("Signal Module : Online"));
+    QVERIFY2(first > 0, qPrintable(r.out));
+    QCOMPARE(out.mid(first, 7), lines + QStringList{"***********************"});
+    QVERIFY(out.contains(QStringLiteral("Current version: ") + current));
+}
+
+// --channel in any letter case; the stable and the development channel reach
+// different firmware, and each installs its own.
+void TestHeadless::channelPicksTheFirmware_data()
+{
+    QTest::addColumn<QString>("channel");
+    QTest::addColumn<QString>("version");
+    QTest::newRow("Stable") << "Stable" << "5.0.0";
+    QTest::newRow("DEVELOPMENT") << "DEVELOPMENT" << "5.1.0-dev";
+    QTest::newRow("development") << "development" << "5.1.0-dev";
+}
+
+void TestHeadless::channelPicksTheFirmware()
+{
+    QFETCH(QString, channel);
+    QFETCH(QString, version);
+    sim::SimConfig cfg;
+    cfg.personality = sim::Personality::LoaderCurrent;
+    sim::DeviceSim device(cfg);
+    sim::UpdateServer server;
+    QVERIFY(device.start() && server.listen());
+    const QList<sim::ImageSection> sections = {{1, 2}};
+    const QByteArray stable = sim::makeFirmwareImage(sections, 1);
+    const QByteArray development = sim::makeFirmwareImage(sections, 2);
+    server.setFirmware(QStringLiteral("KIVO_Fern2"), {QStringLiteral("5.0.0"), QString(), QString(), stable},
+                       QStringLiteral("stable"));
+    server.setFirmware(QStringLiteral("KIVO_Fern2"),
+                       {QStringLiteral("5.1.0-dev"), QString(), QString(), development}, QStringLiteral("development"));
+    const Run r = runProgram({QStringLiteral("--upgrade"), QStringLiteral("--port"), device.portPath(),
+                              QStringLiteral("--channel"), channel, QStringLiteral("--update-server"),
+                              server.baseUrl()});
+    QVERIFY2(r.code == 0, qPrintable(r.err + r.out));
+    QVERIFY(r.out.contains(QStringLiteral("Newest version: ") + version));
+    QVERIFY(r.out.contains(QStringLiteral("Installed version: ") + version));
+    const bool dev = version.endsWith(QLatin1String("-dev"));
+    QVERIFY(r.out.contains(dev ? QStringLiteral("Channel: development") : QStringLiteral("Channel: stable")));
+    auto *loader = static_cast<sim::BootLoader *>(device.personality());
+    QCOMPARE(loader->received(), sim::loaderStream(sections, dev ? development : stable));
+}
+
+// The device must be identified within ten seconds; an upgrade that is
+// running by then (here a loader committing its flash for 11 s) goes on.
+void TestHeadless::identificationLimitSparesARunningUpgrade()
+{
+    sim::SimConfig cfg;
+    cfg.personality = sim::Personality::LoaderCurrent;
+    cfg.loaderEndDelayMs = 11000;
+    sim::DeviceSim device(cfg);
+    sim::UpdateServer server;
+    server.setDemo(true);
+    QVERIFY(device.start() && server.listen());
+    QElapsedTimer t;
+    t.start();
+    const Run r = runProgram({QStringLiteral("--upgrade"), QStringLiteral("--port"), device.portPath(),
+                              QStringLiteral("--channel"), QStringLiteral("stable"), QStringLiteral("--update-server"),
+                              server.baseUrl()});
+    QVERIFY2(r.code == 0, qPrintable(r.err + r.out));
+    QVERIFY(t.elapsed() > 11000);
+    QVERIFY(r.out.contains(QStringLiteral("The device may still be writing the firmware: waiting, 3 s so far.")));
+    QVERIFY(r.out.contains(QStringLiteral("Firmware upgrade complete.")));
 }
 
 QTEST_GUILESS_MAIN(TestHeadless)

@@ -66,10 +66,11 @@ class WorkerRig : public QObject
     Q_OBJECT
 public:
     // baseUrl replaces the channel's server; family as the start window hands it.
-    WorkerRig(const QString &family, const QString &baseUrl, std::function<void(BootWorker *)> setup = {})
+    WorkerRig(const QString &family, const QString &baseUrl, std::function<void(BootWorker *)> setup = {},
+              quint8 channel = 1)
     {
         boot::setUpdateServerOverride(baseUrl);
-        worker = new BootWorker(family, 1);
+        worker = new BootWorker(family, channel);
         boot::setUpdateServerOverride(QString());
         if (setup)
             setup(worker);
