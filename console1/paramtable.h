@@ -6,6 +6,8 @@
 // table; the radio groups, the motor twins and the buttons are the few rows
 // handled on their own.
 
+#include "fielddescription.h"
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QtGlobal>
@@ -72,6 +74,7 @@ struct ParamField {
     quint16 offset;
     FieldType type;
     quint8 code;          // write code
+    params::ControlLook look;  // caption and range as the form gives them
 };
 
 // Every regular editable field, in the console's order.
@@ -94,7 +97,20 @@ struct RadioChoice {
     quint16 offset;
     quint8 code;
     quint8 number;
+    const char *caption;  // the button's caption
+    const char *group;    // its group's title
 };
 extern const RadioChoice kRadioChoices[6];
+
+// What a backup of a first-generation device holds, by device type code: the
+// table's fields and the two speed-preset selections, with the model's
+// caption. Every code the first console is opened for has the same fields
+// (the console shows them all); other codes are not known. Not held, by
+// design: the motor switch (the motors' live state, switched for
+// calibrations; a restore must never start or stop the motors) and the
+// active profile slot (it chooses which of the device's stored profiles is
+// live; a backup holds the values of the profile that was active, and a
+// restore writes them into the one active now).
+params::ModelTable modelTable(quint8 deviceType);
 
 } // namespace gen1

@@ -5,6 +5,8 @@
 // mirror, showing the block and finding the edited control are driven by the
 // table. Multi-byte values are little-endian; reals are IEEE single precision.
 
+#include "fielddescription.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -58,7 +60,7 @@ enum class FieldType : quint8 {
 };
 
 // Which models show a row.
-enum class Shown : quint8 { All, OrbOnly, NotOrb };
+enum class Shown : quint8 { All, OrbOnly, NotOrb, Nowhere };
 
 struct ParamField {
     const char *control;  // object name in the form
@@ -68,6 +70,8 @@ struct ParamField {
     quint8 axis;          // 0 roll, 1 pitch, 2 yaw (unused for RealNoAxis and Speed)
     Shown shown;
     double speedScale;    // Speed rows: control = trunc(real × 100 × scale)
+    Shown held;           // which models' backups hold the field
+    params::ControlLook look;  // caption and range as the form gives them
 };
 
 // Every editable control of the three parameter pages, in the order the
@@ -76,6 +80,15 @@ extern const ParamField kParamFields[];
 extern const int kParamFieldCount;
 
 bool appliesTo(const ParamField &field, quint8 deviceType);
+
+// What a backup of a second-generation device holds, by model code: every
+// field the model's console shows from the block, with the model's caption.
+// Not held, by design: the two speed boxes (derived from the smoothing
+// reals, which are held), the selected profile (it chooses which of the
+// device's stored profiles is live; a restore writes the values into the one
+// active now) and the motor switch (not a setting: the motors' live state).
+// Codes other than the four models are not known.
+params::ModelTable modelTable(quint8 deviceType);
 // The complete edit payload, sub-code first, for a control value.
 QByteArray encodeEdit(const ParamField &field, double value);
 // Writes an edit into the mirror (speed rows leave it alone).

@@ -1245,4 +1245,75 @@ Please use it under the guidance of professional after-sales personnel of KIVO.<
         <translation>设备已重新连接，正在确认是哪台设备……</translation>
     </message>
 </context>
+<context>
+    <name>BackupFile</name>
+    <message>
+        <source>model 0x%1</source>
+        <translation>型号 0x%1</translation>
+    </message>
+    <message>
+        <source>%1 with first-generation firmware</source>
+        <translation>%1（第一代固件）</translation>
+    </message>
+    <message>
+        <source>%1 with second-generation firmware</source>
+        <translation>%1（第二代固件）</translation>
+    </message>
+    <message>
+        <source>The backup file is damaged and cannot be used: %1.</source>
+        <translation>备份文件已损坏，无法使用：%1。</translation>
+    </message>
+    <message>
+        <source>The backup file is incomplete and cannot be used: %1.</source>
+        <translation>备份文件不完整，无法使用：%1。</translation>
+    </message>
+    <message>
+        <source>the entry &quot;%1&quot; is missing</source>
+        <translation>缺少条目“%1”</translation>
+    </message>
+    <message>
+        <source>the entry &quot;%1&quot; does not hold what it should</source>
+        <translation>条目“%1”的内容不正确</translation>
+    </message>
+    <message>
+        <source>This file is not a backup made by KIVO Assistant.</source>
+        <translation>此文件不是 KIVO Assistant 生成的备份。</translation>
+    </message>
+    <message>
+        <source>This backup was made by a newer version of KIVO Assistant (file format %1; this version reads format %2 and older). Please update the program to use it.</source>
+        <translation>此备份由更新版本的 KIVO Assistant 生成（文件格式 %1；本版本只能读取格式 %2 及更早的格式）。请更新程序后再使用。</translation>
+    </message>
+    <message>
+        <source>This backup was made on a %1, a model this version of KIVO Assistant does not know.</source>
+        <translation>此备份来自 %1，本版本的 KIVO Assistant 不认识该型号。</translation>
+    </message>
+    <message>
+        <source>This backup was made on a %1 and cannot be used with a %2.</source>
+        <translation>此备份来自 %1，不能用于 %2。</translation>
+    </message>
+    <message>
+        <source>the raw parameter block is not written in hexadecimal</source>
+        <translation>原始参数块不是十六进制格式</translation>
+    </message>
+    <message>
+        <source>the raw parameter block holds %1 bytes instead of %2</source>
+        <translation>原始参数块有 %1 字节，应为 %2 字节</translation>
+    </message>
+    <message>
+        <source>it names a parameter this model does not have (&quot;%1&quot;)</source>
+        <translation>其中包含该型号没有的参数（“%1”）</translation>
+    </message>
+    <message>
+        <source>the parameter &quot;%1&quot; is missing</source>
+        <translation>缺少参数“%1”</translation>
+    </message>
+    <message>
+        <source>the parameter &quot;%1&quot; does not hold a number</source>
+        <translation>参数“%1”的值不是数字</translation>
+    </message>
+    <message>
+        <source>the parameter &quot;%1&quot; holds %2, which its control does not allow (%3 to %4)</source>
+        <translation>参数“%1”的值为 %2，超出其控件允许的范围（%3 至 %4）</translation>
+    </message>
+</context>
 </TS>
