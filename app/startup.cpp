@@ -11,7 +11,6 @@
 
 namespace kivo {
 
-QString languageCode = QStringLiteral("en");
 const char *const kOrganisationName = "com.tarvek.kivo";
 
 bool isChineseLocale(const QString &localeName)

@@ -3,6 +3,8 @@
 // and the pure pieces of how the console shows them: clamping, number format
 // and the geometry of one bar.
 
+#include "monitorbars.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QLine>
@@ -59,23 +61,15 @@ struct InfoRecord {
 
 // A raw value × 0.01 in single precision, fixed with two decimals.
 QString scaledText(int raw);
-// "major.minor.patch" of a version major × 1000000 + minor × 1000 + patch.
-QString firmwareText(quint32 version);
 
-// One horizontal bar around a centre tick.
-struct BarGeometry {
-    QRect outline;
-    QRect fill;  // empty for a zero value
-    QLine tick;
-    QRect captionRect;
-};
-// The caption rectangle is captionWidth wide, starting 60 pixels left of the
-// centre (110 on the first console, 150 on the second).
-BarGeometry barGeometry(int cx, int cy, int value, int range, int captionWidth = 110);
-// Draws outline, fill and centre tick of a bar in the bar colours (one-pixel
-// lines filled as rectangles: the same pixels as a stroked path, cheaper).
-void paintBarBody(QPainter &p, const BarGeometry &g);
-
-extern const QColor kBarOutline, kBarFill, kBarTick, kBarCaption;
+// Shared with the second console (firmware text, bars).
+using kivo::BarGeometry;
+using kivo::barGeometry;
+using kivo::firmwareText;
+using kivo::kBarCaption;
+using kivo::kBarFill;
+using kivo::kBarOutline;
+using kivo::kBarTick;
+using kivo::paintBarBody;
 
 } // namespace gen1

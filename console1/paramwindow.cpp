@@ -1,5 +1,6 @@
 #include "paramwindow.h"
 
+#include "appdir.h"
 #include "controlvalue.h"
 #include "eventwait.h"
 #include "helpbook.h"
@@ -38,12 +39,6 @@ struct ParamWindow::Model {
 };
 
 namespace {
-QString &applicationDirOverride()
-{
-    static QString dir;
-    return dir;
-}
-
 constexpr int kOpenDelayMs = 1000;
 constexpr int kDefaultsReadDelayMs = 300;
 constexpr int kCloseGraceMs = 200;
@@ -75,17 +70,6 @@ const ParamWindow::Model *ParamWindow::findModel(quint8 code)
         if (m.code == code)
             return &m;
     return nullptr;
-}
-
-void ParamWindow::setApplicationDir(const QString &dir)
-{
-    applicationDirOverride() = dir;
-}
-
-QString ParamWindow::applicationDir()
-{
-    const QString &dir = applicationDirOverride();
-    return dir.isEmpty() ? QCoreApplication::applicationDirPath() : dir;
 }
 
 ParamWindow::ParamWindow(const QString &portName, quint8 deviceType, QWidget *parent)
@@ -245,7 +229,7 @@ void ParamWindow::fillCombos()
 
 void ParamWindow::setUpCalibrationPage()
 {
-    QDir dir(applicationDir());
+    QDir dir(kivo::applicationDir());
     if (model_) {
         dir.cd(QString::fromLatin1(model_->picFolder));
         picDir_ = dir.absolutePath() + QLatin1Char('/');
@@ -734,7 +718,7 @@ void ParamWindow::on_comboBox_profile_currentIndexChanged(int index)
 
 void ParamWindow::on_pushButton_profile_upgrade_clicked()
 {
-    QDir dir(applicationDir());
+    QDir dir(kivo::applicationDir());
     if (model_ && model_->profileFolder)
         dir.cd(QString::fromLatin1(model_->profileFolder));
     const QString base = dir.absolutePath() + QLatin1Char('/');

@@ -43,10 +43,6 @@ public:
     // The captions of the nine monitor bars for the record as it stands.
     QStringList barCaptions() const;
 
-    // The folder the pictures and profiles are looked up in; the program's own
-    // folder unless a test sets another.
-    static void setApplicationDir(const QString &dir);
-    static QString applicationDir();
 
 signals:
     // Another device answered on this console's port after an unplug: the

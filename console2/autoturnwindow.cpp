@@ -6,8 +6,8 @@
 
 #include "autoturnworker.h"
 #include "eventwait.h"
-#include "monitorview.h"
-#include "paramwindow.h"
+#include "appdir.h"
+#include "monitorbars.h"
 #include "ui_autoturnwindow.h"
 
 #include <QCheckBox>
@@ -266,7 +266,7 @@ void AutoturnWindow::setModelCaption()
 void AutoturnWindow::resolvePicDir(const char *folder)
 {
     // Pictures live beside the program, wherever it was started from.
-    QDir dir(ParamWindow::applicationDir());
+    QDir dir(kivo::applicationDir());
     dir.cd(QString::fromLatin1(folder));
     picDir_ = dir.absolutePath() + QLatin1Char('/');
 }
@@ -543,7 +543,7 @@ void AutoturnWindow::showAutoturnInfo()
     // send its -1 back.
     if (r.bytes[InfoBlock::Camera] < kCameraCount)
         ui->comboBox_camera->setCurrentIndex(r.bytes[InfoBlock::Camera]);
-    ui->label_firmware_version->setText(gen1::firmwareText(r.firmware()));
+    ui->label_firmware_version->setText(kivo::firmwareText(r.firmware()));
     const quint8 delay = r.bytes[InfoBlock::BootDelay];
     if (delay < kBootDelayItems) {
         ui->comboBox_boot_delay->setCurrentIndex(delay);
@@ -600,10 +600,10 @@ void AutoturnWindow::paintEvent(QPaintEvent *event)
     for (const BarRow &row : kBarRows) {
         // Shown clamped also when a record arrived since the last refresh.
         const float v = monitor_.real(row.offset);
-        const gen1::BarGeometry g =
-            gen1::barGeometry(kBarCentreX, row.y, barValue(v, row.range), row.range, kBarCaptionWidth);
-        gen1::paintBarBody(p, g);
-        p.setPen(gen1::kBarCaption);
+        const kivo::BarGeometry g =
+            kivo::barGeometry(kBarCentreX, row.y, barValue(v, row.range), row.range, kBarCaptionWidth);
+        kivo::paintBarBody(p, g);
+        p.setPen(kivo::kBarCaption);
         p.drawText(g.captionRect, Qt::AlignCenter, tr(row.caption) + barValueText(v, row.range));
     }
 }

@@ -1,6 +1,7 @@
 // The first-generation console end to end: the simulated gimbal on a
 // pseudo-terminal, the console driven with QTest key and mouse events.
 
+#include "appdir.h"
 #include "consolerig.h"
 #include "controlvalue.h"
 #include "modalanswer.h"
@@ -488,7 +489,7 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(sim::DeviceSim::defaultParamBlock());
         }
-        ParamWindow::setApplicationDir(app.path());
+        kivo::setApplicationDir(app.path());
         QTemporaryDir dir;
         const QString port = dir.filePath(QStringLiteral("ttyKIVO"));
         auto device = plugIn(port);
@@ -519,7 +520,7 @@ private slots:
         ModalAnswerer answers;
         answers.answer(QMessageBox::Ok);
         QTest::mouseClick(w.findChild<QPushButton *>("pushButton_profile_upgrade"), Qt::LeftButton);
-        ParamWindow::setApplicationDir(QString());
+        kivo::setApplicationDir(QString());
         QVERIFY(unplugged);
         // The button is the upgrade's own again (its group stays disabled
         // while the device is away).

@@ -1,6 +1,7 @@
 // Camera presets, the active profile slot and the profile upgrade, with a
 // temporary program folder holding the profile files.
 
+#include "appdir.h"
 #include "consolerig.h"
 #include "modalanswer.h"
 
@@ -34,9 +35,9 @@ struct ProfileFolder {
     {
         QDir(app.path()).mkpath(sub);
         folder = app.path() + QLatin1Char('/') + sub + QLatin1Char('/');
-        ParamWindow::setApplicationDir(app.path());
+        kivo::setApplicationDir(app.path());
     }
-    ~ProfileFolder() { ParamWindow::setApplicationDir(QString()); }
+    ~ProfileFolder() { kivo::setApplicationDir(QString()); }
     void add(const QString &name, const QByteArray &bytes)
     {
         QFile f(folder + name);

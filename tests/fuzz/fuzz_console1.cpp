@@ -2,6 +2,7 @@
 // the input is a kind bit, a function code, a length and that many payload
 // bytes, sent to the console's worker as the device would send the frame.
 
+#include "appdir.h"
 #include "fuzzsupport.h"
 #include "linkframe.h"
 #include "linkstate.h"
@@ -13,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzz::ensureApplication();
     kivo::portScanning = false;
     static ParamWindow *window = [] {
-        ParamWindow::setApplicationDir(QStringLiteral("/nonexistent"));
+        kivo::setApplicationDir(QStringLiteral("/nonexistent"));
         return new ParamWindow(QStringLiteral("/dev/kivo-fuzz-none"), 0x12);
     }();
     fuzz::feedConsole(window->worker(), fuzz::framesFromRecords(data, size, -1));

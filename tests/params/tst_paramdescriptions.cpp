@@ -6,6 +6,7 @@
 // second-generation backup must hold exactly the controls its model's form
 // shows.
 
+#include "appdir.h"
 #include "../console1/gen1fields.h"
 #include "../console2/gen2fields.h"
 #include "autoturntable.h"
@@ -199,7 +200,7 @@ class TestParamDescriptions : public QObject
 private slots:
     void initTestCase()
     {
-        ParamWindow::setApplicationDir(QCoreApplication::applicationDirPath());
+        kivo::setApplicationDir(QCoreApplication::applicationDirPath());
     }
 
     void firstGeneration_data()

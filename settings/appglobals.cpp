@@ -1,0 +1,5 @@
+#include "appglobals.h"
+
+namespace kivo {
+QString languageCode = QStringLiteral("en");
+}
