@@ -19,4 +19,18 @@ void waitProcessingEvents(int ms)
     }
 }
 
+bool waitProcessingEventsUntil(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() >= ms)
+            return done();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+        if (!done() && timer.elapsed() < ms)
+            QThread::usleep(500);
+    }
+    return true;
+}
+
 } // namespace kivo

@@ -121,7 +121,7 @@ BackupReadResult wrongType(const QString &member)
 }
 } // namespace
 
-BackupReadResult BackupFile::read(const QByteArray &data, ModelTableLookup lookup, const ModelTable *expected)
+BackupReadResult BackupFile::read(const QByteArray &data, const ModelTableLookup &lookup, const ModelTable *expected)
 {
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(data, &parseError);

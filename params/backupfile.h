@@ -93,7 +93,7 @@ public:
 
     // Reads a file. With expected, a file of any other model is refused;
     // without, any model the lookup knows is read.
-    static BackupReadResult read(const QByteArray &data, ModelTableLookup lookup,
+    static BackupReadResult read(const QByteArray &data, const ModelTableLookup &lookup,
                                  const ModelTable *expected = nullptr);
 
     // Field by field, in the table's order. Two values differ when both are

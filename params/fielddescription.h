@@ -14,6 +14,7 @@
 #include <QString>
 #include <QVector>
 #include <QtGlobal>
+#include <functional>
 #include <optional>
 
 namespace params {
@@ -99,7 +100,7 @@ struct ModelTable {
 };
 
 // The consoles' tables, looked up by whoever knows both generations.
-using ModelTableLookup = ModelTable (*)(Generation generation, quint8 model);
+using ModelTableLookup = std::function<ModelTable(Generation generation, quint8 model)>;
 
 // The field's bytes in the block (empty when the block is too short).
 QByteArray fieldBytes(const FieldDescription &field, const QByteArray &block);

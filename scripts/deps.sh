@@ -26,7 +26,7 @@ kivo_need_packages() {
 
 # What building and testing the program needs.
 KIVO_BUILD_PACKAGES=(cmake g++ ninja-build make pkg-config
-    qtbase5-dev libqt5serialport5-dev qttools5-dev qttools5-dev-tools
+    qtbase5-dev libqt5serialport5-dev qttools5-dev qttools5-dev-tools libqwt-qt5-dev
     fonts-dejavu-core fonts-wqy-zenhei
     dpkg-dev file desktop-file-utils appstream)
 
