@@ -57,6 +57,10 @@ struct SimConfig {
     // codes, second-generation 0x9A sub-codes (a firmware that does not know
     // them, or a request the test wants left pending).
     QList<int> ignoredCodes;
+    // Edits the device answers but does not take: it keeps its old value (a
+    // firmware that refuses a value, or a field it holds fixed). First-
+    // generation function codes, second-generation 0x9A sub-codes.
+    QList<int> unstoredCodes;
 
     // Boot loaders: the board-information record they answer 0x06 with, and
     // the transfer's observation point and faults.
@@ -103,6 +107,7 @@ public:
     const SimConfig &config() const { return cfg_; }
     // Changes which requests go unanswered from now on (see SimConfig).
     void setIgnoredCodes(const QList<int> &codes) { cfg_.ignoredCodes = codes; }
+    void setUnstoredCodes(const QList<int> &codes) { cfg_.unstoredCodes = codes; }
 
     // Opens the pty pair (raw, no echo). Returns false on failure.
     bool start(QString *error = nullptr);

@@ -193,8 +193,9 @@ void Gen1Gimbal::handleRequest(const DeviceSim::Frame &frame)
     for (const Field &f : fields()) {
         if (f.code != func)
             continue;
-        // A short payload cannot be applied; the request is still acknowledged.
-        if (p.size() >= f.size)
+        // A short payload cannot be applied, nor a value the device refuses;
+        // the request is still acknowledged.
+        if (p.size() >= f.size && !device_.config().unstoredCodes.contains(func))
             std::memcpy(memory_.live().data() + f.offset, p.constData(), f.size);
         sendAnswer(func);
         return;

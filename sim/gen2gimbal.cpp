@@ -206,6 +206,10 @@ void Gen2Gimbal::handleCommand(const QByteArray &p)
     const quint8 arg = p.size() >= 2 ? quint8(p[1]) : 0;
     if (device_.config().ignoredCodes.contains(sub))
         return;  // no answer, nothing done
+    if (device_.config().unstoredCodes.contains(sub)) {
+        acknowledge(sub);  // answered, the old value kept
+        return;
+    }
     if (applyEdit(sub, p)) {
         acknowledge(sub);
         return;

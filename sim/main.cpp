@@ -92,7 +92,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption garbageOpt(QStringLiteral("garbage"),
                                         QStringLiteral("Bytes written before each probe answer."),
                                         QStringLiteral("HEX"));
-    parser.addOptions({kindOpt, linkOpt, lineRateOpt, nvOpt, hzOpt, silentOpt, wrongOpt, garbageOpt});
+    const QCommandLineOption refuseOpt(QStringLiteral("refuse"),
+                                       QStringLiteral("Edits the gimbal answers but does not take (hex function "
+                                                      "codes, second generation 9A sub-codes), e.g. 20,2b."),
+                                       QStringLiteral("HEX,..."));
+    parser.addOptions({kindOpt, linkOpt, lineRateOpt, nvOpt, hzOpt, silentOpt, wrongOpt, garbageOpt, refuseOpt});
     // Boot loaders: the record they identify with, where the received image
     // goes, and their faults.
     const QCommandLineOption loaderTypeOpt(QStringLiteral("loader-type"),
@@ -157,6 +161,13 @@ int main(int argc, char *argv[])
     cfg.lineRate = parser.isSet(lineRateOpt);
     cfg.silent = parser.isSet(silentOpt);
     cfg.nvFile = parser.value(nvOpt);
+    for (const QString &code : parser.value(refuseOpt).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int value = code.trimmed().toInt(&ok, 16);
+        if (!ok || value < 0 || value > 0xFF)
+            return fail(QStringLiteral("--refuse wants hex bytes separated by commas, e.g. 20,2b"));
+        cfg.unstoredCodes << value;
+    }
 
     bool ok = false;
     cfg.monitorHz = parser.value(hzOpt).toInt(&ok);

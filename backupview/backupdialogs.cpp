@@ -1,0 +1,363 @@
+#include "backupdialogs.h"
+
+#include "eventwait.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace kivo {
+
+namespace {
+
+const QColor kDiffersColour(255, 236, 179);   // a difference
+const QColor kNotTakenColour(255, 205, 205);  // a field the device did not take
+
+QString g_startFolder;
+
+QString fileTitle(const QString &path, const params::BackupInfo &info)
+{
+    const QString firmware = info.firmware.isEmpty() ? ComparisonDialog::tr("firmware unknown")
+                                                     : ComparisonDialog::tr("firmware %1").arg(info.firmware);
+    return ComparisonDialog::tr("%1 (saved %2, %3)")
+        .arg(QFileInfo(path).fileName(), info.date.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+             firmware);
+}
+
+// The device's parameters as just read, or a message box saying why not.
+bool readDevice(QWidget *parent, DeviceSession &session, const QString &caption, QByteArray *block)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const SettingsTransfer::Outcome o = SettingsTransfer::readBlock(session);
+    QApplication::restoreOverrideCursor();
+    if (!o.ok()) {
+        QMessageBox::warning(parent, caption, o.message);
+        return false;
+    }
+    *block = o.block;
+    return true;
+}
+
+} // namespace
+
+// ------------------------------------------------------------- the table
+
+ComparisonDialog::ComparisonDialog(const params::ModelTable &table, const QString &leftTitle, const QByteArray &left,
+                                   const QString &rightTitle, const params::Backup &right, DeviceSession *session,
+                                   QWidget *parent)
+    : QDialog(parent),
+      table_(table),
+      right_(right),
+      session_(session),
+      summary_(new QLabel(this)),
+      onlyDifferences_(new QCheckBox(tr("Show only the differences"), this)),
+      table_view_(new QTableWidget(this)),
+      log_(new QPlainTextEdit(this)),
+      result_(new QLabel(this)),
+      buttons_(new QDialogButtonBox(this))
+{
+    setObjectName(QStringLiteral("ComparisonDialog"));
+    setWindowTitle(session ? tr("Restore Parameters") : tr("Compare Parameters"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    resize(760, 600);
+    summary_->setObjectName(QStringLiteral("label_comparison_summary"));
+    summary_->setWordWrap(true);
+    onlyDifferences_->setObjectName(QStringLiteral("checkBox_only_differences"));
+    table_view_->setObjectName(QStringLiteral("tableWidget_comparison"));
+    table_view_->setColumnCount(3);
+    table_view_->setHorizontalHeaderLabels({tr("Parameter"), leftTitle, rightTitle});
+    table_view_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    table_view_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    table_view_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    table_view_->verticalHeader()->hide();
+    table_view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_view_->setSelectionMode(QAbstractItemView::NoSelection);
+    log_->setObjectName(QStringLiteral("plainTextEdit_restore_log"));
+    log_->setReadOnly(true);
+    log_->setMaximumHeight(110);
+    log_->hide();
+    result_->setObjectName(QStringLiteral("label_restore_result"));
+    result_->setWordWrap(true);
+    result_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    result_->hide();
+    if (session_) {
+        apply_ = buttons_->addButton(tr("Apply"), QDialogButtonBox::AcceptRole);
+        apply_->setObjectName(QStringLiteral("pushButton_apply"));
+        apply_->setToolTip(tr("Write the highlighted fields to the device, save them to its memory and read them "
+                              "back"));
+        disconnect(buttons_, &QDialogButtonBox::accepted, nullptr, nullptr);
+        connect(apply_, &QPushButton::clicked, this, &ComparisonDialog::apply);
+    }
+    QPushButton *close = buttons_->addButton(QDialogButtonBox::Close);
+    close->setObjectName(QStringLiteral("pushButton_close_comparison"));
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(summary_);
+    layout->addWidget(onlyDifferences_);
+    layout->addWidget(table_view_, 1);
+    layout->addWidget(log_);
+    layout->addWidget(result_);
+    layout->addWidget(buttons_);
+
+    fill(left);
+    // With differences, they are what the user came for; without, the whole
+    // table shows what was compared.
+    onlyDifferences_->setChecked(!differingFields().isEmpty());
+    connect(onlyDifferences_, &QCheckBox::toggled, this, [this] { fill(QByteArray()); });
+    fill(QByteArray());
+}
+
+void ComparisonDialog::fill(const QByteArray &left)
+{
+    if (!left.isEmpty())
+        differences_ = params::BackupFile::differences(table_, left, right_.block);
+    table_view_->setRowCount(differences_.size());
+    int differing = 0;
+    int restorable = 0;
+    for (int row = 0; row < differences_.size(); ++row) {
+        const params::FieldDifference &d = differences_[row];
+        const QString texts[3] = {d.field.translatedCaption(), params::BackupFile::valueText(d.field, d.left),
+                                  params::BackupFile::valueText(d.field, d.right)};
+        const bool notTaken = notTaken_.contains(d.field.name);
+        for (int column = 0; column < 3; ++column) {
+            auto *item = new QTableWidgetItem(texts[column]);
+            item->setData(Qt::UserRole, d.field.name);
+            if (column > 0)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (d.differs) {
+                item->setBackground(notTaken ? kNotTakenColour : kDiffersColour);
+                QFont bold = item->font();
+                bold.setBold(true);
+                item->setFont(bold);
+            }
+            table_view_->setItem(row, column, item);
+        }
+        table_view_->setRowHidden(row, onlyDifferences_->isChecked() && !d.differs);
+        differing += d.differs ? 1 : 0;
+        restorable += d.restorable() ? 1 : 0;
+    }
+    summary_->setText(differing == 0
+                          ? tr("No differences: all %n field(s) hold the same values.", nullptr,
+                               differences_.size())
+                          : tr("%1 of %n field(s) differ; they are highlighted.", nullptr, differences_.size())
+                                .arg(differing));
+    if (apply_)
+        apply_->setEnabled(!running_ && restorable > 0 && session_ && session_->isLinkUp());
+}
+
+QStringList ComparisonDialog::differingFields() const
+{
+    QStringList names;
+    for (const params::FieldDifference &d : differences_)
+        if (d.differs)
+            names << d.field.name;
+    return names;
+}
+
+void ComparisonDialog::apply()
+{
+    if (!session_ || running_)
+        return;
+    running_ = true;
+    apply_->setEnabled(false);
+    buttons_->button(QDialogButtonBox::Close)->setEnabled(false);
+    log_->clear();
+    log_->show();
+    result_->hide();
+    notTaken_.clear();
+    outcome_ = SettingsTransfer::restore(*session_, right_, [this](const QString &line) {
+        log_->appendPlainText(line);
+    });
+    running_ = false;
+    applied_ = true;
+    for (const params::FieldDifference &d : outcome_.notTaken)
+        notTaken_ << d.field.name;
+    buttons_->button(QDialogButtonBox::Close)->setEnabled(true);
+    fill(outcome_.block);
+    switch (outcome_.status) {
+    case SettingsTransfer::Status::Done:
+        result_->setText(tr("Restored: %n field(s) written, saved to the device's memory and read back.", nullptr,
+                            outcome_.written.size()));
+        break;
+    case SettingsTransfer::Status::NoDifferences:
+        result_->setText(tr("Nothing to write: the device already holds the file's values."));
+        break;
+    default:
+        result_->setText(outcome_.message);
+        break;
+    }
+    result_->setStyleSheet(outcome_.ok() ? QString() : QStringLiteral("color: #B00000;"));
+    result_->show();
+}
+
+void ComparisonDialog::closeEvent(QCloseEvent *event)
+{
+    // The restore runs to its end (each of its waits is limited): the dialog
+    // stays until it can say what the device holds.
+    if (running_)
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
+}
+
+void ComparisonDialog::reject()
+{
+    if (!running_)
+        QDialog::reject();
+}
+
+// ------------------------------------------------------------- the buttons
+
+QString BackupDialogs::startFolder()
+{
+    if (!g_startFolder.isEmpty())
+        return g_startFolder;
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+void BackupDialogs::setStartFolder(const QString &folder)
+{
+    g_startFolder = folder;
+}
+
+void BackupDialogs::backup(QWidget *parent, DeviceSession &session)
+{
+    const QString caption = tr("Backup");
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    SettingsTransfer::Outcome outcome;
+    const QByteArray data = SettingsTransfer::backup(session, &outcome);
+    QApplication::restoreOverrideCursor();
+    if (!outcome.ok()) {
+        QMessageBox::warning(parent, caption, outcome.message);
+        return;
+    }
+    const QString suggested =
+        QDir(startFolder()).filePath(SettingsTransfer::defaultFileName(session, QDateTime::currentDateTime()));
+    const QString path = QFileDialog::getSaveFileName(parent, tr("Back Up the Parameters"), suggested,
+                                                      tr("KIVO Assistant backups (*.json);;All files (*)"));
+    if (path.isEmpty())
+        return;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+        QMessageBox::warning(parent, caption, tr("The backup could not be written to %1: %2")
+                                                  .arg(QDir::toNativeSeparators(path), file.errorString()));
+        return;
+    }
+    setStartFolder(QFileInfo(path).absolutePath());
+    QMessageBox::information(parent, caption,
+                             tr("The parameters of the %1 are saved in %2.")
+                                 .arg(session.modelTable().caption, QDir::toNativeSeparators(path)));
+}
+
+bool BackupDialogs::chooseFile(QWidget *parent, const DeviceSession &session, const QString &caption,
+                               params::Backup *backup, QString *path)
+{
+    *path = QFileDialog::getOpenFileName(parent, caption, startFolder(),
+                                         tr("KIVO Assistant backups (*.json);;All files (*)"));
+    if (path->isEmpty())
+        return false;
+    QFile file(*path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        QMessageBox::warning(parent, caption, tr("%1 could not be read: %2")
+                                                  .arg(QDir::toNativeSeparators(*path), file.errorString()));
+        return false;
+    }
+    const params::BackupReadResult read = SettingsTransfer::readFile(session, file.readAll());
+    if (!read.ok()) {
+        QMessageBox::warning(parent, caption, read.message);
+        return false;
+    }
+    setStartFolder(QFileInfo(*path).absolutePath());
+    *backup = read.backup;
+    return true;
+}
+
+void BackupDialogs::restore(QWidget *parent, DeviceSession &session)
+{
+    const QString caption = tr("Restore");
+    params::Backup file;
+    QString path;
+    if (!chooseFile(parent, session, tr("Restore the Parameters from a Backup"), &file, &path))
+        return;
+    QByteArray device;
+    if (!readDevice(parent, session, caption, &device))
+        return;
+    ComparisonDialog dialog(session.modelTable(), tr("Device"), device, fileTitle(path, file.info), file, &session,
+                            parent);
+    dialog.exec();
+}
+
+void BackupDialogs::compare(QWidget *parent, DeviceSession &session)
+{
+    const QString caption = tr("Compare");
+    QMessageBox ask(QMessageBox::Question, caption, tr("Compare a backup with the device, or two backups?"),
+                    QMessageBox::Cancel, parent);
+    QPushButton *withDevice = ask.addButton(tr("Backup and Device"), QMessageBox::AcceptRole);
+    QPushButton *twoFiles = ask.addButton(tr("Two Backups"), QMessageBox::AcceptRole);
+    ask.setDefaultButton(withDevice);
+    ask.exec();
+    params::Backup right;
+    QString rightPath;
+    if (ask.clickedButton() == withDevice) {
+        if (!chooseFile(parent, session, tr("Compare a Backup with the Device"), &right, &rightPath))
+            return;
+        QByteArray device;
+        if (!readDevice(parent, session, caption, &device))
+            return;
+        ComparisonDialog dialog(session.modelTable(), tr("Device"), device, fileTitle(rightPath, right.info), right,
+                                nullptr, parent);
+        dialog.exec();
+    } else if (ask.clickedButton() == twoFiles) {
+        params::Backup left;
+        QString leftPath;
+        if (!chooseFile(parent, session, tr("The First Backup"), &left, &leftPath)
+            || !chooseFile(parent, session, tr("The Second Backup"), &right, &rightPath))
+            return;
+        ComparisonDialog dialog(session.modelTable(), fileTitle(leftPath, left.info), left.block,
+                                fileTitle(rightPath, right.info), right, nullptr, parent);
+        dialog.exec();
+    }
+}
+
+BackupDialogs::CloseAnswer BackupDialogs::askUnsavedChanges(QWidget *parent, DeviceSession &session)
+{
+    // A device that is away cannot save: its changes are gone with its power.
+    if (!session.hasUnsavedChanges() || !session.isLinkUp())
+        return CloseAnswer::Close;
+    QMessageBox box(QMessageBox::Question, tr("Close"),
+                    tr("Some changes are not saved in the gimbal's memory yet: it forgets them when it is "
+                       "switched off."),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+    box.setInformativeText(tr("Save them before closing?"));
+    box.setDefaultButton(QMessageBox::Save);
+    box.button(QMessageBox::Save)->setText(tr("Save"));
+    box.button(QMessageBox::Discard)->setText(tr("Discard"));
+    box.button(QMessageBox::Cancel)->setText(tr("Cancel"));
+    const int answer = box.exec();
+    if (answer == QMessageBox::Cancel)
+        return CloseAnswer::Cancel;
+    if (answer == QMessageBox::Save) {
+        session.save();
+        // Committing the memory may take the device a few seconds.
+        waitProcessingEventsUntil([&session] { return !session.isBusy() || !session.isLinkUp(); },
+                                  SettingsTransfer::kSaveMs);
+    }
+    return CloseAnswer::Close;
+}
+
+} // namespace kivo
