@@ -17,7 +17,7 @@ ProgramCommandLine::ProgramCommandLine()
                                "shown, sent only with --yes (else exit code 4)."),
                 QStringLiteral("FILE"))
     , yes_(QStringLiteral("yes"), QStringLiteral("Confirm that the --firmware file is meant for the device (the "
-                                                 "program cannot check its hardware type)."))
+                                                 "program cannot check its hardware type); with --restore, write the differences."))
     , log_(QStringList{QStringLiteral("log")},
            QStringLiteral("Write a support log of the serial traffic, the port scan and the upgrade to FILE."),
            QStringLiteral("FILE"))
@@ -25,7 +25,11 @@ ProgramCommandLine::ProgramCommandLine()
     // Options for service work and for the simulator: ports named here are
     // probed whatever their description says.
     parser_.setApplicationDescription(
-        QStringLiteral("Configures and upgrades KIVO gimbals and the Dovad hand controller."));
+        QStringLiteral("Configures and upgrades KIVO gimbals and the Dovad hand controller.\n"
+                       "Exit codes of --backup, --compare, --restore and --record: 0 done (no differences), "
+                       "1 failed (the gimbal went away, or FILE could not be written), 2 wrong arguments, "
+                       "3 no gimbal on the port or a backup of another model, 4 differences found (nothing "
+                       "written), 5 the backup file was refused, 6 the gimbal did not take some parameters."));
     parser_.addHelpOption();
     parser_.addVersionOption();
     parser_.addOption(port_);
@@ -40,6 +44,26 @@ ProgramCommandLine::ProgramCommandLine()
     parser_.addOption(firmware_);
     parser_.addOption(yes_);
     parser_.addOption(log_);
+    // The parameter commands run before this parser sees the arguments (see
+    // headlesssettings.h); they are here for --help.
+    parser_.addOption(QCommandLineOption(QStringLiteral("backup"),
+                                         QStringLiteral("Without windows: back the parameters of the gimbal on "
+                                                        "--port up to FILE (JSON)."),
+                                         QStringLiteral("FILE")));
+    parser_.addOption(QCommandLineOption(QStringLiteral("compare"),
+                                         QStringLiteral("Without windows: print the parameters that differ "
+                                                        "between the gimbal on --port and the backup FILE."),
+                                         QStringLiteral("FILE")));
+    parser_.addOption(QCommandLineOption(QStringLiteral("restore"),
+                                         QStringLiteral("Without windows: as --compare; with --yes, write the "
+                                                        "differing parameters, save and read them back."),
+                                         QStringLiteral("FILE")));
+    parser_.addOption(QCommandLineOption(QStringLiteral("record"),
+                                         QStringLiteral("Without windows: record the live data of the gimbal on "
+                                                        "--port to the CSV FILE for --seconds N."),
+                                         QStringLiteral("FILE")));
+    parser_.addOption(QCommandLineOption(QStringLiteral("seconds"),
+                                         QStringLiteral("The length of --record in seconds."), QStringLiteral("N")));
 }
 
 bool ProgramCommandLine::isToolkitOption(const QString &argument)

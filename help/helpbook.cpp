@@ -130,6 +130,10 @@ const HelpKey Helper::kKeys[Helper::kKeyCount] = {
     {"btn_save_all", {"pushButton_save_param_2_eeprom", "pushButton_save_param_2_eeprom_2"}},
     {"camera_lens", {"groupBox_camera_lens"}},
     {"monitor", {"groupBox_monitor"}},
+    {"btn_backup", {"pushButton_backup"}},
+    {"btn_restore", {"pushButton_restore"}},
+    {"btn_compare", {"pushButton_compare"}},
+    {"btn_plot", {"pushButton_plot"}},
 };
 
 Helper::Helper()
@@ -167,6 +171,10 @@ const HelpKey AutoturnHelper::kKeys[AutoturnHelper::kKeyCount] = {
     {"inspection_speed", {"groupBox_inception"}},
     {"mec_elec_calibration", {"groupBox_mec_elec_calibration"}},
     {"advance_option", {"pushButton_advance_option"}},
+    {"btn_backup", {"pushButton_backup"}},
+    {"btn_restore", {"pushButton_restore"}},
+    {"btn_compare", {"pushButton_compare"}},
+    {"btn_plot", {"pushButton_plot"}},
 };
 
 AutoturnHelper::AutoturnHelper()

@@ -80,7 +80,7 @@ class Helper : public HelpBook
 {
     Q_OBJECT
 public:
-    static constexpr int kKeyCount = 29;
+    static constexpr int kKeyCount = 33;
     static const HelpKey kKeys[kKeyCount];
     Helper();
 };
@@ -90,7 +90,7 @@ class AutoturnHelper : public HelpBook
 {
     Q_OBJECT
 public:
-    static constexpr int kKeyCount = 29;
+    static constexpr int kKeyCount = 33;
     static const HelpKey kKeys[kKeyCount];
     AutoturnHelper();
 };

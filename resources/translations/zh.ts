@@ -1316,4 +1316,197 @@ Please use it under the guidance of professional after-sales personnel of KIVO.<
         <translation>参数“%1”的值为 %2，超出其控件允许的范围（%3 至 %4）</translation>
     </message>
 </context>
+<context>
+    <name>SettingsTransfer</name>
+    <message>
+        <source>The device went away before the parameters were transferred. Nothing more was sent; connect it again and repeat.</source>
+        <translation>参数传输完成前设备已断开。没有再发送任何内容；请重新连接设备后再试一次。</translation>
+    </message>
+    <message>
+        <source>The device did not send its parameters. Check the connection and try again.</source>
+        <translation>设备没有发送它的参数。请检查连接后重试。</translation>
+    </message>
+    <message>
+        <source>Reading the device's parameters...</source>
+        <translation>正在读取设备参数...</translation>
+    </message>
+    <message>
+        <source>The device already holds every value of the file.</source>
+        <translation>设备已保存文件中的全部数值。</translation>
+    </message>
+    <message>
+        <source>The restore was stopped. The fields written so far are in the device but not saved to its memory.</source>
+        <translation>恢复已停止。已写入的参数在设备中，但尚未保存到设备存储器。</translation>
+    </message>
+    <message>
+        <source>Writing %1</source>
+        <translation>正在写入 %1</translation>
+    </message>
+    <message>
+        <source>Saving to the device's memory...</source>
+        <translation>正在保存到设备存储器...</translation>
+    </message>
+    <message>
+        <source>Reading the parameters back...</source>
+        <translation>正在读回参数...</translation>
+    </message>
+    <message numerus="yes">
+        <source>The device did not take %n field(s); it keeps its own value (device -&gt; file):</source>
+        <translation>
+            <numerusform>设备未接受 %n 个参数，仍保留它自己的数值（设备 -&gt; 文件）：</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>kivo::BackupDialogs</name>
+    <message>
+        <source>Backup</source>
+        <translation>备份</translation>
+    </message>
+    <message>
+        <source>Back Up the Parameters</source>
+        <translation>备份参数</translation>
+    </message>
+    <message>
+        <source>KIVO Assistant backups (*.json);;All files (*)</source>
+        <translation>KIVO Assistant 备份 (*.json);;所有文件 (*)</translation>
+    </message>
+    <message>
+        <source>The backup could not be written to %1: %2</source>
+        <translation>无法将备份写入 %1：%2</translation>
+    </message>
+    <message>
+        <source>The parameters of the %1 are saved in %2.</source>
+        <translation>%1 的参数已保存到 %2。</translation>
+    </message>
+    <message>
+        <source>%1 could not be read: %2</source>
+        <translation>无法读取 %1：%2</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation>恢复</translation>
+    </message>
+    <message>
+        <source>Restore the Parameters from a Backup</source>
+        <translation>从备份恢复参数</translation>
+    </message>
+    <message>
+        <source>Device</source>
+        <translation>设备</translation>
+    </message>
+    <message>
+        <source>Compare</source>
+        <translation>比较</translation>
+    </message>
+    <message>
+        <source>Compare a backup with the device, or two backups?</source>
+        <translation>将备份与设备比较，还是比较两个备份？</translation>
+    </message>
+    <message>
+        <source>Backup and Device</source>
+        <translation>备份与设备</translation>
+    </message>
+    <message>
+        <source>Two Backups</source>
+        <translation>两个备份</translation>
+    </message>
+    <message>
+        <source>Compare a Backup with the Device</source>
+        <translation>将备份与设备比较</translation>
+    </message>
+    <message>
+        <source>The First Backup</source>
+        <translation>第一个备份</translation>
+    </message>
+    <message>
+        <source>The Second Backup</source>
+        <translation>第二个备份</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Some changes are not saved in the gimbal's memory yet: it forgets them when it is switched off.</source>
+        <translation>部分修改尚未保存到云台存储器：云台关机后这些修改将丢失。</translation>
+    </message>
+    <message>
+        <source>Save them before closing?</source>
+        <translation>关闭前保存这些修改吗？</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Discard</source>
+        <translation>放弃</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>kivo::ComparisonDialog</name>
+    <message>
+        <source>firmware unknown</source>
+        <translation>固件版本未知</translation>
+    </message>
+    <message>
+        <source>firmware %1</source>
+        <translation>固件 %1</translation>
+    </message>
+    <message>
+        <source>%1 (saved %2, %3)</source>
+        <translation>%1（保存于 %2，%3）</translation>
+    </message>
+    <message>
+        <source>Show only the differences</source>
+        <translation>只显示不同项</translation>
+    </message>
+    <message>
+        <source>Restore Parameters</source>
+        <translation>恢复参数</translation>
+    </message>
+    <message>
+        <source>Compare Parameters</source>
+        <translation>比较参数</translation>
+    </message>
+    <message>
+        <source>Parameter</source>
+        <translation>参数</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>应用</translation>
+    </message>
+    <message>
+        <source>Write the highlighted fields to the device, save them to its memory and read them back</source>
+        <translation>将高亮的参数写入设备，保存到设备存储器并读回</translation>
+    </message>
+    <message numerus="yes">
+        <source>No differences: all %n field(s) hold the same values.</source>
+        <translation>
+            <numerusform>没有不同：全部 %n 个参数的数值相同。</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 of %n field(s) differ; they are highlighted.</source>
+        <translation>
+            <numerusform>%n 个参数中有 %1 个不同，已高亮显示。</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Restored: %n field(s) written, saved to the device's memory and read back.</source>
+        <translation>
+            <numerusform>恢复完成：已写入 %n 个参数，已保存到设备存储器并读回。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Nothing to write: the device already holds the file's values.</source>
+        <translation>无需写入：设备已保存文件中的数值。</translation>
+    </message>
+</context>
 </TS>

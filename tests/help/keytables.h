@@ -45,6 +45,10 @@ inline const QList<ExpectedKey> &firstGenerationKeys()
         {26, "btn_save_all", {"pushButton_save_param_2_eeprom", "pushButton_save_param_2_eeprom_2"}, "Save all"},
         {27, "camera_lens", {"groupBox_camera_lens"}, "Profile"},  // ours: the group's caption
         {28, "monitor", {"groupBox_monitor"}, "Monitor"},
+        {29, "btn_backup", {"pushButton_backup"}, "Backup"},
+        {30, "btn_restore", {"pushButton_restore"}, "Restore"},
+        {31, "btn_compare", {"pushButton_compare"}, "Compare"},
+        {32, "btn_plot", {"pushButton_plot"}, "Plot"},
     };
     return keys;
 }
@@ -81,6 +85,10 @@ inline const QList<ExpectedKey> &secondGenerationKeys()
         {26, "inspection_speed", {"groupBox_inception"}, "Inspection speed"},
         {27, "mec_elec_calibration", {"groupBox_mec_elec_calibration"}, "Mechanical angle/electrical angle calibration"},
         {28, "advance_option", {"pushButton_advance_option"}, "Advance Option"},
+        {29, "btn_backup", {"pushButton_backup"}, "Backup"},
+        {30, "btn_restore", {"pushButton_restore"}, "Restore"},
+        {31, "btn_compare", {"pushButton_compare"}, "Compare"},
+        {32, "btn_plot", {"pushButton_plot"}, "Plot"},
     };
     return keys;
 }

@@ -84,7 +84,7 @@ void TestHelpTexts::everyKeyLoadsBothHalves()
     QCOMPARE(seenWhileLoading_.size(), 0);
 
     const HelpBook &book = generation == 1 ? static_cast<const HelpBook &>(*first_) : *second_;
-    QCOMPARE(book.count(), 29);
+    QCOMPARE(book.count(), 33);  // the 29 keys of the panes plus Backup, Restore, Compare and Plot
     QCOMPARE(QString::fromLatin1(book.key(index).key), key);
     const HelpEntry &e = book.entry(index);
     QCOMPARE(e.enTitle, enTitle);
