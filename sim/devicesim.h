@@ -61,6 +61,10 @@ struct SimConfig {
     // firmware that refuses a value, or a field it holds fixed). First-
     // generation function codes, second-generation 0x9A sub-codes.
     QList<int> unstoredCodes;
+    // The gimbal starts tuned away from its factory values (power, deadband
+    // and a few more), unless its non-volatile file holds a saved block: a
+    // Default click then visibly changes it, and a restore brings it back.
+    bool tuned = false;
 
     // Boot loaders: the board-information record they answer 0x06 with, and
     // the transfer's observation point and faults.

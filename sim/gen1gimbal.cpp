@@ -155,7 +155,7 @@ Gen1Gimbal::Gen1Gimbal(DeviceSim &device, const SimConfig &cfg)
     , typeCode_(cfg.typeCode)
     , calibrationDelayMs_(qMax(0, cfg.calibrationDelayMs))
     , ignoredSystemSubCodes_(cfg.ignoredSystemSubCodes)
-    , memory_(defaultBlock(), cfg.nvFile)
+    , memory_(defaultBlock(), cfg.nvFile, cfg.tuned ? tunedBlock() : QByteArray())
     , info_(defaultInfo())
     , monitor_(cfg.monitorHz, [this](double t) { sendRequest(kMonitorRecord, monitorRecord(t)); })
 {
@@ -163,6 +163,21 @@ Gen1Gimbal::Gen1Gimbal(DeviceSim &device, const SimConfig &cfg)
     connect(&calibrationTimer_, &QTimer::timeout, this, &Gen1Gimbal::finishCalibration);
     resendTimer_.setInterval(kReportResendMs);
     connect(&resendTimer_, &QTimer::timeout, this, &Gen1Gimbal::resendResult);
+}
+
+QByteArray Gen1Gimbal::tunedBlock()
+{
+    QByteArray b = defaultBlock();
+    const auto bytes = [&b](int offset, std::initializer_list<int> values) {
+        for (int v : values)
+            b[offset++] = char(quint8(v));
+    };
+    bytes(73, {52, 47, 58});                 // motor power
+    putFloat(b, 100, 0.55f);                 // pitch follow smoothing
+    bytes(139, {14, 12, 16});                // thumb deadband
+    bytes(145, {65, 45, 70});                // thumb maximum speed
+    bytes(157, {30, 150, 60, 120, 10, 170}); // end points
+    return b;
 }
 
 void Gen1Gimbal::answerProbe(int code)

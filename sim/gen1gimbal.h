@@ -24,6 +24,8 @@ public:
     };
     static const QList<Field> &fields();
     static QByteArray defaultBlock();
+    // The factory block with a few fields tuned away from it (SimConfig::tuned).
+    static QByteArray tunedBlock();
     static QByteArray defaultInfo();
 
     // Motor switch byte of the block: 1 = motors off, anything else = on.

@@ -103,12 +103,25 @@ QByteArray Gen2Gimbal::defaultBlock(quint8 typeCode, int size)
     return b.left(size);
 }
 
+QByteArray Gen2Gimbal::tunedBlock(quint8 typeCode, int size)
+{
+    QByteArray b = defaultBlock(typeCode, kBlockSize);
+    b[112] = char(72);                    // motor power
+    b[113] = char(64);
+    b[114] = char(81);
+    putTriple(b, 120, 2.0f, 4.0f, 6.0f);  // deadband
+    putFloat(b, 168, 0.15f);              // attitude filter gain
+    putTriple(b, 52, 2.8f, 3.2f, 2.0f);   // angle loop P
+    return b.left(size);
+}
+
 Gen2Gimbal::Gen2Gimbal(DeviceSim &device, const SimConfig &cfg)
     : PersonalityHandler(device)
     , typeCode_(cfg.typeCode)
     , calibrationDelayMs_(qMax(0, cfg.calibrationDelayMs))
     // Fern2 firmware reports the short block; the later models the full one.
-    , memory_(defaultBlock(cfg.typeCode, cfg.typeCode == 0x12 ? kShortBlockSize : kBlockSize), cfg.nvFile)
+    , memory_(defaultBlock(cfg.typeCode, cfg.typeCode == 0x12 ? kShortBlockSize : kBlockSize), cfg.nvFile,
+              cfg.tuned ? tunedBlock(cfg.typeCode, cfg.typeCode == 0x12 ? kShortBlockSize : kBlockSize) : QByteArray())
     , monitor_(cfg.monitorHz, [this](double t) { report(QByteArray(1, char(kMonitorReport)) + monitorRecord(t)); })
 {
     // Camera Alpha, the OrbSpan variant when asked for, 3 s boot delay,

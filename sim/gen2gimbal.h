@@ -43,6 +43,8 @@ public:
 
     // Factory block of a model; Orb-type devices keep an inception speed at 144.
     static QByteArray defaultBlock(quint8 typeCode, int size = kBlockSize);
+    // The factory block with a few fields tuned away from it (SimConfig::tuned).
+    static QByteArray tunedBlock(quint8 typeCode, int size = kBlockSize);
     // The live-data record at t seconds after the stream was switched on.
     QByteArray monitorRecord(double t) const;
     bool motorsOn() const { return motorsOn_; }

@@ -96,7 +96,11 @@ int main(int argc, char *argv[])
                                        QStringLiteral("Edits the gimbal answers but does not take (hex function "
                                                       "codes, second generation 9A sub-codes), e.g. 20,2b."),
                                        QStringLiteral("HEX,..."));
-    parser.addOptions({kindOpt, linkOpt, lineRateOpt, nvOpt, hzOpt, silentOpt, wrongOpt, garbageOpt, refuseOpt});
+    const QCommandLineOption tunedOpt(QStringLiteral("tuned"),
+                                      QStringLiteral("Start tuned away from the factory values (unless the --nv "
+                                                     "file holds a saved block)."));
+    parser.addOptions({kindOpt, linkOpt, lineRateOpt, nvOpt, hzOpt, silentOpt, wrongOpt, garbageOpt, refuseOpt,
+                       tunedOpt});
     // Boot loaders: the record they identify with, where the received image
     // goes, and their faults.
     const QCommandLineOption loaderTypeOpt(QStringLiteral("loader-type"),
@@ -161,6 +165,7 @@ int main(int argc, char *argv[])
     cfg.lineRate = parser.isSet(lineRateOpt);
     cfg.silent = parser.isSet(silentOpt);
     cfg.nvFile = parser.value(nvOpt);
+    cfg.tuned = parser.isSet(tunedOpt);
     for (const QString &code : parser.value(refuseOpt).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         bool ok = false;
         const int value = code.trimmed().toInt(&ok, 16);

@@ -5,10 +5,10 @@
 
 namespace sim {
 
-ParamMemory::ParamMemory(const QByteArray &defaults, const QString &nvFile)
+ParamMemory::ParamMemory(const QByteArray &defaults, const QString &nvFile, const QByteArray &tuned)
     : defaults_(defaults)
-    , live_(defaults)
-    , nv_(defaults)
+    , live_(tuned.size() == defaults.size() ? tuned : defaults)
+    , nv_(live_)
     , nvFile_(nvFile)
 {
     // Power-up: the device starts from its saved copy when there is a valid one.

@@ -12,7 +12,10 @@ class ParamMemory
 {
 public:
     // defaults: the factory block; its size is the block size of this memory.
-    ParamMemory(const QByteArray &defaults, const QString &nvFile);
+    // tuned: what the device holds until a file gives its saved copy (a
+    // gimbal someone has tuned away from the factory values); empty: the
+    // defaults.
+    ParamMemory(const QByteArray &defaults, const QString &nvFile, const QByteArray &tuned = QByteArray());
 
     int size() const { return defaults_.size(); }
     const QByteArray &live() const { return live_; }

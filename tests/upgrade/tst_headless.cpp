@@ -5,6 +5,7 @@
 #include "bootloader.h"
 #include "devicesim.h"
 #include "firmwareimage.h"
+#include "programrun.h"
 #include "updateserver.h"
 
 #include <QElapsedTimer>
@@ -35,32 +36,11 @@ private slots:
 };
 
 namespace {
-struct Run {
-    int code = -1;
-    QString out, err;
-};
+using Run = ProgramRun;
 
 Run runProgram(const QStringList &args)
 {
-    QProcess p;
-    p.start(QStringLiteral(KIVO_ASSISTANT_PROGRAM), args);
-    Run r;
-    if (!p.waitForStarted(5000))
-        return r;
-    // The simulators live in this thread: keep serving them while it runs.
-    QElapsedTimer t;
-    t.start();
-    while (p.state() != QProcess::NotRunning && t.elapsed() < 60000)
-        QTest::qWait(20);
-    if (p.state() != QProcess::NotRunning) {
-        p.kill();
-        p.waitForFinished(5000);
-        return r;
-    }
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return ::runProgram(QStringLiteral(KIVO_ASSISTANT_PROGRAM), args);
 }
 } // namespace
 
