@@ -6,7 +6,10 @@
 
 #include <QMainWindow>
 #include <QPoint>
+#include <QVector>
 #include <functional>
+
+class QPushButton;
 
 class ChromeWindow : public QMainWindow
 {
@@ -24,6 +27,9 @@ protected:
     void fixSize(int width, int height);
     // What the close button does; by default the window closes.
     virtual void closeButtonClicked();
+    // A text button in the title bar, left of the minimise button (the
+    // later ones further left): what a window offers from every page.
+    QPushButton *addTitleButton(const QString &objectName, const QString &text);
     // Runs action once no message box is open: a window must not close (and
     // be deleted) under a box whose answer its own code still waits for.
     void whenNoBoxIsOpen(std::function<void()> action);
@@ -33,6 +39,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    QVector<QPushButton *> titleButtons_;
     QPoint dragOffset_;
     bool dragging_ = false;
 };
