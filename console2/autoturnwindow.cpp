@@ -4,8 +4,8 @@
 #include "helpbook.h"
 #include "linkwatch.h"
 
+#include "autoturnsession.h"
 #include "autoturnworker.h"
-#include "eventwait.h"
 #include "appdir.h"
 #include "monitorbars.h"
 #include "ui_autoturnwindow.h"
@@ -16,23 +16,16 @@
 #include <QDoubleSpinBox>
 #include <QMessageBox>
 #include <QPainter>
-#include <QSerialPort>
 #include <QSignalBlocker>
 #include <QSpinBox>
-#include <QTimer>
 #include <QTimerEvent>
 
 #include <cmath>
-#include <cstring>
 
 using namespace gen2;
 
 namespace {
-constexpr int kOpenDelayMs = 1000;
-constexpr int kPollMs = 1;
 constexpr int kRepaintMs = 500;
-constexpr int kCloseGraceMs = 200;
-constexpr int kBlockRetries = 3;
 
 struct ModelInfo {
     quint8 code;
@@ -96,24 +89,12 @@ const AngleResult kAngleResults[] = {
      QT_TRANSLATE_NOOP("AutoturnWindow", "  Yaw electrial angle calibration failed.")},
 };
 
-QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray out;
-    for (int v : values)
-        out.append(char(quint8(v)));
-    return out;
-}
-
-// Keys of the edits that wait for their slot: sub-code and axis.
-constexpr int kNoAxis = 0xFF;
-int editKey(quint8 sub, int axis) { return sub << 8 | axis; }
 } // namespace
 
 AutoturnWindow::AutoturnWindow(const QString &portName, quint8 deviceType, QWidget *parent)
     : ChromeWindow(parent),
       ui(new Ui::AutoturnWindow),
-      worker_(nullptr),
-      portName_(portName),
+      session_(new AutoturnSession(portName, deviceType, this)),
       deviceType_(deviceType),
       helpTexts_(new AutoturnHelper)
 {
@@ -126,15 +107,17 @@ AutoturnWindow::AutoturnWindow(const QString &portName, quint8 deviceType, QWidg
         "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 7px; padding: 0 3px; }"
         "QGroupBox#groupBox_moniot_table, QGroupBox#groupBox_help { border: none; }"));
     ui->tabWidget->setCurrentIndex(0);
-    worker_ = new AutoturnWorker(this);
-    linkWatch_ = new LinkWatch(worker_->serialPort(), this);
-    connect(linkWatch_, &LinkWatch::lost, this, &AutoturnWindow::linkLost);
-    connect(linkWatch_, &LinkWatch::restored, this, &AutoturnWindow::linkRestored);
-    connect(linkWatch_, &LinkWatch::identifying, this,
+    connect(session_, &AutoturnSession::linkLost, this, &AutoturnWindow::linkLost);
+    connect(session_, &AutoturnSession::linkRestored, this, &AutoturnWindow::linkRestored);
+    connect(session_, &AutoturnSession::identifying, this,
             [this] { ui->label_link_state->setText(LinkWatch::identifyingText()); });
-    connect(linkWatch_, &LinkWatch::replaced, this, &AutoturnWindow::deviceReplaced);
-    openedAs_ = deviceType;
-    linkWatch_->expectDevice(deviceType, true);
+    connect(session_, &AutoturnSession::replaced, this, &AutoturnWindow::deviceReplaced);
+    connect(session_, &AutoturnSession::blockRead, this, &AutoturnWindow::showAutoturnParams);
+    connect(session_, &AutoturnSession::infoRead, this, &AutoturnWindow::showAutoturnInfo);
+    connect(session_, &AutoturnSession::calibrationResult, this, &AutoturnWindow::showCalibrationResult);
+    connect(session_, &AutoturnSession::angleCalibrationResult, this, &AutoturnWindow::showAngleCalibrationResult);
+    // The live-data box shows what the session asks for when it opens.
+    ui->checkBox_monitor->setChecked(session_->liveDataWanted());
     connectControls();
     fillCombos();
     applyModelLayout();
@@ -148,10 +131,7 @@ AutoturnWindow::AutoturnWindow(const QString &portName, quint8 deviceType, QWidg
         QRegion mask(ui->groupBox_monitor->rect());
         ui->groupBox_monitor->setMask(mask.subtracted(band.translated(-ui->groupBox_monitor->pos())));
     }
-    connect(worker_, SIGNAL(autoturnWorkRebackData(quint8,quint16)), this, SLOT(autoturnWorkRebackData(quint8,quint16)));
-    connect(worker_, SIGNAL(autoturnWorkRebackOldTypeData(quint8,QByteArray)), this,
-            SLOT(autoturnWorkRebackOldTypeData(quint8,QByteArray)));
-    openTimer_ = startTimer(kOpenDelayMs, Qt::CoarseTimer);
+    session_->open();
     repaintTimer_ = startTimer(kRepaintMs, Qt::CoarseTimer);
 }
 
@@ -159,6 +139,26 @@ AutoturnWindow::~AutoturnWindow()
 {
     delete helpTexts_;
     delete ui;
+}
+
+AutoturnWorker *AutoturnWindow::worker() const
+{
+    return session_->worker();
+}
+
+const ParamBlock &AutoturnWindow::autoturnParams() const
+{
+    return session_->params();
+}
+
+const InfoBlock &AutoturnWindow::autoturnInfo() const
+{
+    return session_->info();
+}
+
+quint8 AutoturnWindow::deviceType() const
+{
+    return session_->modelCode();
 }
 
 void AutoturnWindow::connectControls()
@@ -284,67 +284,14 @@ void AutoturnWindow::loadPicture(bool show)
 
 void AutoturnWindow::timerEvent(QTimerEvent *event)
 {
-    const int id = event->timerId();
-    if (id == repaintTimer_) {
+    if (event->timerId() == repaintTimer_)
         refreshMonitor();
-    } else if (id == openTimer_) {
-        killTimer(openTimer_);
-        openTimer_ = 0;
-        openPort();
-    }
 }
 
-void AutoturnWindow::pollLink()
+void AutoturnWindow::linkLost(int unconfirmed)
 {
-    worker_->poll();
-    if (!deferred_.isEmpty())
-        retryDeferred();
-}
-
-void AutoturnWindow::openPort()
-{
-    worker_->setLinkPort(portName_);
-    // The poll runs a thousand times a second while the link is up. Its timer
-    // lives on a plain object: a timer event addressed to a window takes the
-    // application's longer way for widgets.
-    auto *timer = new QTimer(this);
-    timer->setTimerType(Qt::PreciseTimer);
-    timer->setInterval(kPollMs);
-    connect(timer, &QTimer::timeout, this, &AutoturnWindow::pollLink);
-    pollClock_ = timer;
-    if (!linkWatch_->open())
-        return;  // the console shows the device as away until the port opens
-    sendOpeningRequests();
-    timer->start();
-}
-
-void AutoturnWindow::sendOpeningRequests()
-{
-    // The opening and closing requests go out or are dropped as requests do;
-    // only edits wait for their slot. The live-data switch follows its box
-    // (ticked when the window opens; an Orb's user may have switched the
-    // stream off before the device went away).
-    send(bytes({ConsoleAttached, 1}));
-    send(bytes({MonitorSwitch, ui->checkBox_monitor->isChecked() ? 1 : 0}));
-    emit ui->pushButton_read_all->clicked(false);
-}
-
-void AutoturnWindow::linkLost()
-{
-    // What the device had not confirmed is lost with it, and so are the
-    // edits still waiting for their slot: say how many. The console keeps
-    // showing its values and takes no edits until the device is back.
-    int unconfirmed = deferred_.size();
-    for (quint8 sub : worker_->busySubCodes())
-        unconfirmed += (sub == ReadAll || sub == MonitorSwitch || sub == ConsoleAttached) ? 0 : 1;
-    for (auto it = deferred_.constBegin(); it != deferred_.constEnd(); ++it) {
-        const quint8 sub = quint8(it.key() >> 8);
-        unconfirmed -= (sub == MonitorSwitch || sub == ConsoleAttached) ? 1 : 0;
-    }
-    deferred_.clear();
-    worker_->setLinkDown(true);
-    if (auto *timer = qobject_cast<QTimer *>(pollClock_))
-        timer->stop();
+    // The console keeps showing its values and takes no edits until the
+    // device is back.
     ui->tabWidget->setEnabled(false);
     ui->groupBox_profile->setEnabled(false);
     ui->label_link_state->setText(LinkWatch::lostText(unconfirmed));
@@ -356,58 +303,16 @@ void AutoturnWindow::linkRestored()
     ui->groupBox_profile->setEnabled(true);
     ui->label_link_state->setText(LinkWatch::restoredText());
     reconnecting_ = true;
-    modelCheckPending_ = modelKnown_;
-    blockRetries_ = 0;
-    worker_->setLinkDown(false);
-    sendOpeningRequests();
-    if (auto *timer = qobject_cast<QTimer *>(pollClock_))
-        timer->start();
 }
 
 void AutoturnWindow::deviceReplaced(const QString &port, quint8 response, bool secondGeneration)
 {
-    // Not the device this console was made for: nothing more of this
-    // console's conversation may reach it, not even the closing requests.
-    replaced_ = true;
-    worker_->setLinkDown(true);
-    if (auto *timer = qobject_cast<QTimer *>(pollClock_))
-        timer->stop();
-    if (worker_->serialPort()->isOpen())
-        worker_->serialPort()->close();
+    // The session has let go of the port; the window that fits the other
+    // device takes over once no box of this one waits for an answer.
     whenNoBoxIsOpen([this, port, response, secondGeneration] {
         emit otherDeviceConnected(port, response, secondGeneration);
         close();
     });
-}
-
-void AutoturnWindow::send(const QByteArray &payload)
-{
-    worker_->sendRequest(AutoturnWorker::kFunc, quint16(payload.size()),
-                         reinterpret_cast<const quint8 *>(payload.constData()));
-}
-
-void AutoturnWindow::sendKept(const QByteArray &payload, int key)
-{
-    // A value whose sub-code is still pending (a quick edit of another axis,
-    // a switch toggled twice) waits for the slot instead of being lost; a
-    // later value of the same key replaces the waiting one. Nothing waits
-    // while the device is away: it would reach the device when it is back.
-    if (worker_->isLinkDown())
-        return;
-    if (deferred_.contains(key) || !worker_->sendRequest(AutoturnWorker::kFunc, quint16(payload.size()),
-                                                         reinterpret_cast<const quint8 *>(payload.constData())))
-        deferred_.insert(key, payload);
-}
-
-void AutoturnWindow::retryDeferred()
-{
-    for (auto it = deferred_.begin(); it != deferred_.end();) {
-        const QByteArray &p = it.value();
-        if (worker_->sendRequest(AutoturnWorker::kFunc, quint16(p.size()), reinterpret_cast<const quint8 *>(p.constData())))
-            it = deferred_.erase(it);
-        else
-            ++it;
-    }
 }
 
 // ------------------------------------------------------------ live edits
@@ -422,13 +327,11 @@ void AutoturnWindow::parameterEditingFinished()
         const double value = kivo::controlValue(w);
         if (std::isnan(value))
             return;  // a value the box cannot show, and the user entered none: the device keeps its own
-        storeEdit(params_, f, value);
-        const bool axis = f.type != FieldType::RealNoAxis && f.type != FieldType::Speed;
-        sendKept(encodeEdit(f, value), editKey(f.sub, axis ? f.axis : kNoAxis));
+        session_->editControl(f, value);
         return;
     }
     if (s == ui->pushButton_autoturn) {
-        send(bytes({StartAutoturn}));
+        session_->startAutoturn();
     } else if (s == ui->pushButton_reset) {
         // One click must not wipe a tuned gimbal: ask first, Cancel by default.
         if (QMessageBox::question(this, tr("Factory Reset"),
@@ -436,20 +339,19 @@ void AutoturnWindow::parameterEditingFinished()
                                      "lost and cannot be read back."),
                                   QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel)
             == QMessageBox::Ok)
-            send(bytes({FactoryReset}));
+            session_->factoryReset();
     } else if (s == ui->pushButton_default || s == ui->pushButton_default_2 || s == ui->pushButton_default_3) {
-        send(bytes({RestoreDefaults}));
+        session_->restoreDefaults();
     } else if (s == ui->pushButton_read_all || s == ui->pushButton_read_all_2 || s == ui->pushButton_read_all_3) {
-        blockRetries_ = 0;
-        send(bytes({ReadAll}));
+        session_->readAll();
     } else if (s == ui->pushButton_save || s == ui->pushButton_save_2 || s == ui->pushButton_save_3) {
-        send(bytes({SaveAll}));
+        session_->save();
     } else if (s == ui->checkBox_motor || s == ui->checkBox_motor_2) {
         const bool on = static_cast<QCheckBox *>(s)->isChecked();
         (s == ui->checkBox_motor ? ui->checkBox_motor_2 : ui->checkBox_motor)->setChecked(on);
-        sendKept(bytes({MotorSwitch, on ? 1 : 0}), editKey(MotorSwitch, kNoAxis));
+        session_->switchMotors(on);
     } else if (s == ui->checkBox_monitor) {
-        sendKept(bytes({MonitorSwitch, ui->checkBox_monitor->isChecked() ? 1 : 0}), editKey(MonitorSwitch, kNoAxis));
+        session_->setLiveDataWanted(ui->checkBox_monitor->isChecked());
     } else if (s == ui->pushButton_advance_option) {
         const auto answer = QMessageBox::information(
             this, tr("Calibration"),
@@ -465,79 +367,32 @@ void AutoturnWindow::parameterEditingFinished()
 
 // --------------------------------------------------------- device reports
 
-void AutoturnWindow::autoturnWorkRebackData(quint8 func, quint16 length)
-{
-    // Exactly length bytes belong to this report, used or not.
-    const QByteArray p = worker_->rxPayload().take(length);
-    if (func != AutoturnWorker::kFunc || p.size() != length || p.isEmpty())
-        return;
-    const quint8 sub = quint8(p.at(0));
-    const QByteArray data = p.mid(1);
-    switch (sub) {
-    case BlockReport:
-        if (params_.accept(data)) {
-            blockRetries_ = 0;
-            showAutoturnParams();
-            if (reconnecting_) {
-                reconnecting_ = false;
-                ui->label_link_state->clear();
-            }
-        } else if (blockRetries_ < kBlockRetries) {
-            // A block of a length we cannot read has still ended the read-all
-            // request: ask again, a few times, rather than stay empty.
-            ++blockRetries_;
-            send(bytes({ReadAll}));
-        }
-        return;
-    case Calibration:
-        if (length == 3)
-            showCalibrationResult(quint8(p.at(1)), quint8(p.at(2)));
-        return;
-    case MonitorReport:
-        if (data.size() == kMonitorSize)
-            std::memcpy(monitor_.bytes, data.constData(), kMonitorSize);
-        return;
-    case InfoReport:
-        if (data.size() == kInfoSize) {
-            std::memcpy(info_.bytes, data.constData(), kInfoSize);
-            showAutoturnInfo();
-        }
-        return;
-    default:
-        return;
-    }
-}
-
 void AutoturnWindow::showAutoturnParams()
 {
     for (int i = 0; i < kParamFieldCount; ++i) {
         QWidget *w = fieldWidgets_[size_t(i)];
         if (!w)
             continue;
-        const double v = controlValue(params_, kParamFields[i]);
+        const double v = controlValue(session_->params(), kParamFields[i]);
         kivo::setControlValue(w, v);
+    }
+    if (reconnecting_) {
+        reconnecting_ = false;
+        ui->label_link_state->clear();
     }
 }
 
 void AutoturnWindow::showAutoturnInfo()
 {
-    const InfoBlock &r = info_;
+    const InfoBlock &r = session_->info();
     ui->label_battery_scale->setText(QString::number(r.bytes[InfoBlock::Battery]) + QLatin1Char('%'));
-    if (modelCheckPending_) {
-        // An Orb and an OrbSpan answer the probe alike: only this record
-        // tells whether the same model came back.
-        modelCheckPending_ = false;
-        if (r.isOrbSpan() != (deviceType_ == OrbSpan)) {
-            deviceReplaced(portName_, openedAs_, true);
-            return;
+    // The record told an OrbSpan from an Orb.
+    if (session_->modelCode() != deviceType_) {
+        deviceType_ = session_->modelCode();
+        if (const ModelInfo *m = findModel(deviceType_)) {
+            ui->label_kivo_type->setText(QString::fromLatin1(m->caption));
+            resolvePicDir(m->picFolder);
         }
-    }
-    modelKnown_ = true;
-    if (r.isOrbSpan() && deviceType_ != OrbSpan) {
-        deviceType_ = OrbSpan;
-        const ModelInfo *m = findModel(OrbSpan);
-        ui->label_kivo_type->setText(QString::fromLatin1(m->caption));
-        resolvePicDir(m->picFolder);
     }
     // An index the box has no item for leaves it alone: a cleared box would
     // send its -1 back.
@@ -559,10 +414,12 @@ void AutoturnWindow::showAutoturnInfo()
 
 void AutoturnWindow::refreshMonitor()
 {
-    MonitorBlock &m = monitor_;
+    MonitorBlock &m = shownMonitor_;
+    m = session_->monitor();
     m.clamp();
-    if (params_.bytes[0] < ui->comboBox_profile->count())
-        ui->comboBox_profile->setCurrentIndex(params_.bytes[0]);
+    const quint8 profile = session_->params().bytes[0];
+    if (profile < ui->comboBox_profile->count())
+        ui->comboBox_profile->setCurrentIndex(profile);
     ui->label_imu_temp->setText(QString::number(double(m.real(MonitorBlock::ImuTemperature)), 'f', 1));
     QLabel *const rows[5][3] = {
         {ui->label_monitor_acc_rol, ui->label_monitor_acc_pit, ui->label_monitor_acc_yaw},
@@ -599,7 +456,7 @@ void AutoturnWindow::paintEvent(QPaintEvent *event)
     p.setFont(small);
     for (const BarRow &row : kBarRows) {
         // Shown clamped also when a record arrived since the last refresh.
-        const float v = monitor_.real(row.offset);
+        const float v = session_->monitor().real(row.offset);
         const kivo::BarGeometry g =
             kivo::barGeometry(kBarCentreX, row.y, barValue(v, row.range), row.range, kBarCaptionWidth);
         kivo::paintBarBody(p, g);
@@ -614,7 +471,7 @@ void AutoturnWindow::ImuCalibrate()
 {
     QObject *s = sender();
     if (s == ui->pushButton_calibra_gyro1) {
-        send(bytes({Calibration, 3}));
+        session_->startCalibration(3);
         picIndex_ = 0;
         loadPicture(true);
         ui->label_cal_pic->setText(tr("  Gyroscope calibration start."));
@@ -625,12 +482,12 @@ void AutoturnWindow::ImuCalibrate()
             this, tr("Calibration"), tr("Please keep the device stable as shown in the picture before clicking \"OK\"."),
             QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
         if (answer == QMessageBox::Ok)
-            send(bytes({Calibration, 2}));
+            session_->startCalibration(2);
     } else if (s == ui->pushButton_calibra_acc6) {
         picIndex_ = 0;
         loadPicture(true);
         ui->label_cal_pic->setText(tr("  The Hexahedral calibration start."));
-        send(bytes({Calibration, 1}));
+        session_->startCalibration(1);
     } else {
         for (const AngleButton &a : kAngleButtons) {
             if (s->objectName() != QLatin1String(a.button))
@@ -638,7 +495,7 @@ void AutoturnWindow::ImuCalibrate()
             picIndex_ = 1;
             loadPicture(false);
             ui->label_cal_pic->setText(tr(a.startText));
-            worker_->sendRequest(a.func, 1, &a.axis);
+            session_->startAngleCalibration(a.func, a.axis);
             return;
         }
     }
@@ -657,7 +514,7 @@ void AutoturnWindow::showCalibrationResult(quint8 kind, quint8 result)
     ui->label_cal_pic->setText(text);
 }
 
-void AutoturnWindow::autoturnWorkRebackOldTypeData(quint8 func, QByteArray array)
+void AutoturnWindow::showAngleCalibrationResult(quint8 func, const QByteArray &array)
 {
     if (array.isEmpty())
         return;
@@ -674,26 +531,17 @@ void AutoturnWindow::autoturnWorkRebackOldTypeData(quint8 func, QByteArray array
 
 void AutoturnWindow::on_comboBox_camera_currentIndexChanged(int index)
 {
-    if (index < 0 || quint8(index) == info_.bytes[InfoBlock::Camera])
-        return;
-    info_.bytes[InfoBlock::Camera] = quint8(index);
-    sendKept(bytes({SelectCamera, index}), editKey(SelectCamera, kNoAxis));
+    session_->selectCamera(index);
 }
 
 void AutoturnWindow::on_comboBox_profile_currentIndexChanged(int index)
 {
-    if (index < 0 || quint8(index) == params_.bytes[0])
-        return;
-    params_.bytes[0] = quint8(index);
-    sendKept(bytes({SelectProfile, index}), editKey(SelectProfile, kNoAxis));
+    session_->selectProfile(index);
 }
 
 void AutoturnWindow::on_comboBox_boot_delay_currentIndexChanged(int index)
 {
-    if (index < 0 || quint8(index) == info_.bytes[InfoBlock::BootDelay])
-        return;
-    info_.bytes[InfoBlock::BootDelay] = quint8(index);
-    sendKept(bytes({BootDelay, index}), editKey(BootDelay, kNoAxis));
+    session_->selectBootDelay(index);
 }
 
 // ------------------------------------------------------------------ close
@@ -706,23 +554,8 @@ void AutoturnWindow::closeEvent(QCloseEvent *event)
         return;
     }
     closing_ = true;
-    if (replaced_ || openTimer_) {
-        // The port was never opened (closed within the console's first
-        // second), or another device is on it: nothing to tell anyone.
-        if (openTimer_)
-            killTimer(openTimer_);
-        openTimer_ = 0;
-        event->accept();
-        return;
-    }
-    // The window's last word wins over its first: an opening request still
-    // waiting for its answer would make the device drop the closing one.
-    for (quint8 sub : {quint8(ConsoleAttached), quint8(MonitorSwitch)}) {
-        worker_->withdrawRequest(AutoturnWorker::kFunc, sub);
-        deferred_.remove(editKey(sub, kNoAxis));
-    }
-    send(bytes({ConsoleAttached, 0}));
-    send(bytes({MonitorSwitch, 0}));
-    kivo::waitProcessingEvents(kCloseGraceMs);
+    // The session tells the device the console is gone (and says nothing
+    // when the port never opened or another device is on it).
+    session_->close();
     event->accept();
 }

@@ -1,9 +1,10 @@
 #pragma once
-// The console for second-generation gimbals (Fern2, Zen, Orb, OrbSpan): reads
-// the parameter block, shows it on three pages per model, writes every edit at
-// once as one 0x9A request, saves, restores defaults, runs the calibrations,
-// shows the live data with its bars and the device information, and selects
-// camera, profile and boot delay.
+// The console for second-generation gimbals (Fern2, Zen, Orb, OrbSpan): shows
+// the parameter block on three pages per model, writes every edit at once,
+// saves, restores defaults, runs the calibrations, shows the live data with
+// its bars and the device information, and selects camera, profile and boot
+// delay. The conversation with the device is its AutoturnSession's; the
+// window binds the form to it and asks the user what only a window can ask.
 
 #include "autoturnrecords.h"
 #include "autoturntable.h"
@@ -11,14 +12,13 @@
 
 #include <QByteArray>
 #include <QHash>
-#include <QMap>
 #include <QPixmap>
 #include <QString>
 #include <vector>
 
 class AutoturnWorker;
 class AutoturnHelper;
-class LinkWatch;
+class AutoturnSession;
 namespace Ui { class AutoturnWindow; }
 
 class AutoturnWindow : public ChromeWindow
@@ -28,11 +28,14 @@ public:
     AutoturnWindow(const QString &portName, quint8 deviceType, QWidget *parent = nullptr);
     ~AutoturnWindow() override;
 
-    AutoturnWorker *worker() const { return worker_; }
-    const gen2::ParamBlock &autoturnParams() const { return params_; }
-    const gen2::MonitorBlock &autoturnMonitor() const { return monitor_; }
-    const gen2::InfoBlock &autoturnInfo() const { return info_; }
-    quint8 deviceType() const { return deviceType_; }
+    // The conversation with the device, which the form is bound to.
+    AutoturnSession *session() const { return session_; }
+    AutoturnWorker *worker() const;
+    const gen2::ParamBlock &autoturnParams() const;
+    // The live data as the console last showed it (clamped to the bars' ranges).
+    const gen2::MonitorBlock &autoturnMonitor() const { return shownMonitor_; }
+    const gen2::InfoBlock &autoturnInfo() const;
+    quint8 deviceType() const;
     QString picDir() const { return picDir_; }
     int picIndex() const { return picIndex_; }
 
@@ -44,8 +47,6 @@ signals:
 public slots:
     void parameterEditingFinished();
     void ImuCalibrate();
-    void autoturnWorkRebackData(quint8 func, quint16 length);
-    void autoturnWorkRebackOldTypeData(quint8 func, QByteArray array);
     void on_comboBox_camera_currentIndexChanged(int index);
     void on_comboBox_profile_currentIndexChanged(int index);
     void on_comboBox_boot_delay_currentIndexChanged(int index);
@@ -64,47 +65,29 @@ private:
     void setModelCaption();
     void resolvePicDir(const char *folder);
     void loadPicture(bool show);
-    void openPort();
-    void sendOpeningRequests();
-    // The device went away (unplugged) or came back.
-    void linkLost();
+    // The device went away (unplugged), came back, or another one is there.
+    void linkLost(int unconfirmed);
     void linkRestored();
     void deviceReplaced(const QString &port, quint8 response, bool secondGeneration);
-    void send(const QByteArray &payload);
-    void sendKept(const QByteArray &payload, int key);
-    void retryDeferred();
-    void pollLink();
     void showAutoturnParams();
     void showAutoturnInfo();
     void refreshMonitor();
     void showCalibrationResult(quint8 kind, quint8 result);
+    void showAngleCalibrationResult(quint8 func, const QByteArray &array);
 
     Ui::AutoturnWindow *ui;
-    AutoturnWorker *worker_;
-    QString portName_;
-    quint8 deviceType_;
+    AutoturnSession *session_;
+    quint8 deviceType_;          // the model the form is laid out and captioned for
     quint8 motorState_ = 1;
     QString picDir_;
     QPixmap calPixmap_;
     int picIndex_ = 0;
-    int openTimer_ = 0;
-    QObject *pollClock_ = nullptr;  // carries the 1 ms poll timer
     int repaintTimer_ = 0;
     bool closing_ = false;
-    LinkWatch *linkWatch_ = nullptr;
     bool reconnecting_ = false;  // reading the parameters again after a reconnect
-    quint8 openedAs_;            // the type byte the device identified itself with
-    bool modelKnown_ = false;    // an information record has told Orb from OrbSpan
-    bool modelCheckPending_ = false;  // the next information record is of a returned device
-    bool replaced_ = false;      // another device is on the port: nothing more goes out
-    int blockRetries_ = 0;
-
-    gen2::ParamBlock params_;
-    gen2::MonitorBlock monitor_;
-    gen2::InfoBlock info_;
+    gen2::MonitorBlock shownMonitor_;
 
     QHash<QObject *, int> fieldOf_;            // control -> row of the parameter table
     std::vector<QWidget *> fieldWidgets_;      // row -> control (null where the model has none)
     AutoturnHelper *helpTexts_ = nullptr;      // help pane texts, loaded once
-    QMap<int, QByteArray> deferred_;           // edits waiting for their slot, by sub-code and axis
 };

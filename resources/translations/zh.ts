@@ -1509,4 +1509,55 @@ Please use it under the guidance of professional after-sales personnel of KIVO.<
         <translation>无需写入：设备已保存文件中的数值。</translation>
     </message>
 </context>
+<context>
+    <name>LiveData</name>
+    <message>
+        <source>IMU temperature</source>
+        <translation>IMU 温度</translation>
+    </message>
+    <message>
+        <source>Accelerometer</source>
+        <translation>加速度计</translation>
+    </message>
+    <message>
+        <source>Gyroscope</source>
+        <translation>陀螺仪</translation>
+    </message>
+    <message>
+        <source>Accelerometer bias</source>
+        <translation>加速度计偏置</translation>
+    </message>
+    <message>
+        <source>Gyroscope bias</source>
+        <translation>陀螺仪偏置</translation>
+    </message>
+    <message>
+        <source>Euler angle</source>
+        <translation>欧拉角</translation>
+    </message>
+    <message>
+        <source>Mechanical angle</source>
+        <translation>机械角</translation>
+    </message>
+    <message>
+        <source>Motor torque</source>
+        <translation>电机力矩</translation>
+    </message>
+    <message>
+        <source>Joystick</source>
+        <translation>摇杆</translation>
+    </message>
+    <message>
+        <source>Roll</source>
+        <translation>横滚</translation>
+    </message>
+    <message>
+        <source>Pitch</source>
+        <translation>俯仰</translation>
+    </message>
+    <message>
+        <source>Yaw</source>
+        <translation>航向</translation>
+    </message>
+</context>
 </TS>
