@@ -12,11 +12,6 @@ namespace kivo {
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("LiveRecorder", text);
-}
-
 // One CSV field: quoted when it holds a separator, a quote or a line break.
 QByteArray csvField(const QByteArray &text)
 {

@@ -18,6 +18,7 @@
 #include "devicesession.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QObject>
 #include <QPointer>
@@ -38,6 +39,7 @@ MillisecondClock steadyClock();
 
 class LiveRecorder
 {
+    Q_DECLARE_TR_FUNCTIONS(kivo::LiveRecorder)
 public:
     // Buffered rows are written out at least this often.
     static constexpr qint64 kFlushIntervalMs = 1000;

@@ -121,7 +121,7 @@ void TestTranslations::everyTextHasAFinishedChineseTranslation()
     QStringList args = {QStringLiteral("-silent"), QStringLiteral("-locations"), QStringLiteral("none"),
                         QStringLiteral("-extensions"), QStringLiteral("cpp,h,ui")};
     const QDir root(QStringLiteral(KIVO_SOURCE_DIR));
-    for (const char *folder : {"app", "link", "start", "upgrade", "console1", "console2", "help", "params"})
+    for (const char *folder : {"app", "link", "start", "upgrade", "console1", "console2", "help", "params", "session", "plot"})
         if (root.exists(QLatin1String(folder)))
             args << root.filePath(QLatin1String(folder));
     args << QStringLiteral("-ts") << scanned;
