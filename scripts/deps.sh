@@ -24,9 +24,10 @@ kivo_need_packages() {
     $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# What building and testing the program needs.
+# What building and testing the program needs. Qwt's pkg-config module asks
+# for the SVG and OpenGL modules' own, hence their -dev packages.
 KIVO_BUILD_PACKAGES=(cmake g++ ninja-build make pkg-config
-    qtbase5-dev libqt5serialport5-dev qttools5-dev qttools5-dev-tools libqwt-qt5-dev
+    qtbase5-dev libqt5serialport5-dev qttools5-dev qttools5-dev-tools libqwt-qt5-dev libqt5svg5-dev libqt5opengl5-dev
     fonts-dejavu-core fonts-wqy-zenhei
     dpkg-dev file desktop-file-utils appstream)
 

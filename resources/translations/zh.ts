@@ -31,6 +31,87 @@
     </message>
 </context>
 <context>
+    <name>kivo::LiveRecorder</name>
+    <message>
+        <source>Cannot create the file %1: %2</source>
+        <translation>无法创建文件 %1：%2</translation>
+    </message>
+    <message>
+        <source>Cannot write the file %1: %2</source>
+        <translation>无法写入文件 %1：%2</translation>
+    </message>
+</context>
+<context>
+    <name>kivo::LiveRecording</name>
+    <message>
+        <source>The device is not connected: nothing to record.</source>
+        <translation>设备未连接，没有可记录的数据。</translation>
+    </message>
+</context>
+<context>
+    <name>LiveData</name>
+    <message>
+        <source>Attitude</source>
+        <translation>姿态</translation>
+    </message>
+    <message>
+        <source>Gyroscope</source>
+        <translation>陀螺仪</translation>
+    </message>
+    <message>
+        <source>Motor power</source>
+        <translation>电机功率</translation>
+    </message>
+    <message>
+        <source>Machine angle</source>
+        <translation>机械角度</translation>
+    </message>
+    <message>
+        <source>IMU temperature</source>
+        <translation>IMU 温度</translation>
+    </message>
+    <message>
+        <source>Joystick</source>
+        <translation>摇杆</translation>
+    </message>
+    <message>
+        <source>Accelerometer</source>
+        <translation>加速度计</translation>
+    </message>
+    <message>
+        <source>Accelerometer bias</source>
+        <translation>加速度计偏置</translation>
+    </message>
+    <message>
+        <source>Gyroscope bias</source>
+        <translation>陀螺仪偏置</translation>
+    </message>
+    <message>
+        <source>Euler angle</source>
+        <translation>欧拉角</translation>
+    </message>
+    <message>
+        <source>Mechanical angle</source>
+        <translation>机械角度</translation>
+    </message>
+    <message>
+        <source>Motor torque</source>
+        <translation>电机力矩</translation>
+    </message>
+    <message>
+        <source>Pitch</source>
+        <translation>俯仰</translation>
+    </message>
+    <message>
+        <source>Roll</source>
+        <translation>横滚</translation>
+    </message>
+    <message>
+        <source>Yaw</source>
+        <translation>航向</translation>
+    </message>
+</context>
+<context>
     <name>ParamWindow</name>
     <message>
         <source>Gimbal</source>
@@ -383,6 +464,93 @@ All rights reserved.</source>
     <message>
         <source>The profile upgrade is running: %1 of %2 profiles are written and saved in the device. If you stop it now, the others keep their old contents and the camera and profile choices are not reset. Run the profile upgrade again to write them all.</source>
         <translation>正在升级配置文件：%2 个配置文件中已有 %1 个写入并保存到设备。如果现在停止，其余配置文件保持原来的内容，相机和配置的选择也不会复位。请再次升级配置文件以全部写入。</translation>
+    </message>
+</context>
+<context>
+    <name>PlotWindow</name>
+    <message>
+        <source>Live plot</source>
+        <translation>实时曲线</translation>
+    </message>
+    <message>
+        <source>Recording to %1: %2 rows</source>
+        <translation>正在记录到 %1：%2 行</translation>
+    </message>
+    <message>
+        <source>The device is disconnected.</source>
+        <translation>设备已断开。</translation>
+    </message>
+    <message>
+        <source>Check an axis to draw its curve. The number beside it is the latest value the device sent, shown as the console shows it.</source>
+        <translation>勾选一个轴即绘制它的曲线。旁边的数字是设备发来的最新数值，显示方式与控制台相同。</translation>
+    </message>
+    <message>
+        <source>Time window:</source>
+        <translation>时间窗口：</translation>
+    </message>
+    <message>
+        <source> s</source>
+        <translation> 秒</translation>
+    </message>
+    <message>
+        <source>How many seconds of data the plots show, from 10 to 60.</source>
+        <translation>曲线显示最近多少秒的数据，10 到 60 秒。</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>暂停</translation>
+    </message>
+    <message>
+        <source>Freezes the curves; the data keeps arriving and a recording goes on. While paused, drag a plot to move along the time axis, turn the mouse wheel over it to zoom in or out of time, or drag it with the right button to zoom.</source>
+        <translation>冻结曲线；数据照常接收，正在进行的记录也不会中断。暂停时，拖动曲线图可沿时间轴移动，在图上滚动鼠标滚轮可放大或缩小时间轴，按住右键拖动也可缩放。</translation>
+    </message>
+    <message>
+        <source>Record…</source>
+        <translation>记录…</translation>
+    </message>
+    <message>
+        <source>Writes every live record to a CSV file that a spreadsheet opens: the time in seconds and one column per value, until you press Stop or the device is disconnected.</source>
+        <translation>把每条实时数据写入可用电子表格打开的 CSV 文件：时间（秒）以及每个数值一列，直到按下“停止”或设备断开。</translation>
+    </message>
+    <message>
+        <source>Check the values to plot on the left.</source>
+        <translation>请在左侧勾选要绘制的数值。</translation>
+    </message>
+    <message>
+        <source>Time (s)</source>
+        <translation>时间（秒）</translation>
+    </message>
+    <message>
+        <source>Resume</source>
+        <translation>继续</translation>
+    </message>
+    <message>
+        <source>Record live data</source>
+        <translation>记录实时数据</translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv)</source>
+        <translation>CSV 文件 (*.csv)</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>Recorded %1 rows to %2</source>
+        <translation>已记录 %1 行到 %2</translation>
+    </message>
+    <message>
+        <source>The device was disconnected, so the recording stopped.
+The file %1 keeps the %2 rows recorded.</source>
+        <translation>设备已断开，记录已停止。
+文件 %1 保留了已记录的 %2 行。</translation>
+    </message>
+    <message>
+        <source>The recording stopped: %1
+The file keeps the %2 rows written before.</source>
+        <translation>记录已停止：%1
+文件保留了此前写入的 %2 行。</translation>
     </message>
 </context>
 <context>
