@@ -1316,4 +1316,43 @@ Please use it under the guidance of professional after-sales personnel of KIVO.<
         <translation>参数“%1”的值为 %2，超出其控件允许的范围（%3 至 %4）</translation>
     </message>
 </context>
+<context>
+    <name>LiveData</name>
+    <message>
+        <source>Pitch</source>
+        <translation>俯仰</translation>
+    </message>
+    <message>
+        <source>Roll</source>
+        <translation>横滚</translation>
+    </message>
+    <message>
+        <source>Yaw</source>
+        <translation>航向</translation>
+    </message>
+    <message>
+        <source>Attitude</source>
+        <translation>姿态</translation>
+    </message>
+    <message>
+        <source>Gyroscope</source>
+        <translation>陀螺仪</translation>
+    </message>
+    <message>
+        <source>Motor power</source>
+        <translation>电机功率</translation>
+    </message>
+    <message>
+        <source>Machine angle</source>
+        <translation>机械角度</translation>
+    </message>
+    <message>
+        <source>IMU temperature</source>
+        <translation>IMU 温度</translation>
+    </message>
+    <message>
+        <source>Joystick</source>
+        <translation>摇杆</translation>
+    </message>
+</context>
 </TS>
