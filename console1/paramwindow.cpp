@@ -6,7 +6,6 @@
 #include "helpbook.h"
 #include "linkwatch.h"
 #include "livetext.h"
-#include "serialworker.h"
 #include "ui_paramwindow.h"
 
 #include <QCheckBox>
@@ -18,13 +17,10 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QRadioButton>
-#include <QSerialPort>
 #include <QSignalBlocker>
 #include <QSpinBox>
-#include <QTimerEvent>
 
 #include <cmath>
-#include <cstring>
 
 using namespace gen1;
 
@@ -39,9 +35,7 @@ struct ParamWindow::Model {
 };
 
 namespace {
-constexpr int kOpenDelayMs = 1000;
 constexpr int kDefaultsReadDelayMs = 300;
-constexpr int kCloseGraceMs = 200;
 constexpr int kProfileWriteWaitMs = 1500;
 constexpr int kProfileSaveWaitMs = 1000;
 constexpr int kProfileFinalWaitMs = 200;
@@ -75,10 +69,7 @@ const ParamWindow::Model *ParamWindow::findModel(quint8 code)
 ParamWindow::ParamWindow(const QString &portName, quint8 deviceType, QWidget *parent)
     : ChromeWindow(parent),
       ui(new Ui::ParamWindow),
-      worker_(new SerialWorker(this)),
-      linkWatch_(new LinkWatch(worker_->serialPort(), this)),
-      portName_(portName),
-      deviceType_(deviceType),
+      session_(new ParamSession(portName, deviceType, this)),
       model_(findModel(deviceType)),
       liveText_(new LiveTextPainter(this)),
       helpTexts_(new Helper)
@@ -108,27 +99,41 @@ ParamWindow::ParamWindow(const QString &portName, quint8 deviceType, QWidget *pa
     setUpCalibrationPage();
     if (model_)
         ui->label_kivo_type->setText(QString::fromLatin1(model_->caption));
-    connect(worker_, SIGNAL(serialworkRebackData(quint8,quint16)), this, SLOT(serialworkRebackData(quint8,quint16)));
-    connect(worker_, &SerialWorker::workPending, this, &ParamWindow::startPolling);
-    // What arrives is handled at once (the worker has read it by now), not at
-    // the next tick: a streaming gimbal then wakes the console once per read.
-    connect(worker_->serialPort(), &QSerialPort::readyRead, this, [this] {
-        if (polling_)
-            pollLink();
-    });
-    connect(linkWatch_, &LinkWatch::lost, this, &ParamWindow::linkLost);
-    connect(linkWatch_, &LinkWatch::restored, this, &ParamWindow::linkRestored);
-    connect(linkWatch_, &LinkWatch::identifying, this,
+    connect(session_, &ParamSession::blockRead, this, &ParamWindow::loadControls);
+    connect(session_, &ParamSession::linkResumed, ui->label_link_state, &QLabel::clear);
+    connect(session_, &ParamSession::calibrationResult, this, &ParamWindow::showCalibrationResult);
+    connect(session_, &ParamSession::monitorRecordRead, this, &ParamWindow::showMonitorRecordRead);
+    connect(session_, &ParamSession::infoRead, this, &ParamWindow::refreshInfo);
+    connect(session_, &ParamSession::linkLost, this, &ParamWindow::linkLost);
+    connect(session_, &ParamSession::linkRestored, this, &ParamWindow::linkRestored);
+    connect(session_, &ParamSession::identifying, this,
             [this] { ui->label_link_state->setText(LinkWatch::identifyingText()); });
-    connect(linkWatch_, &LinkWatch::replaced, this, &ParamWindow::deviceReplaced);
-    linkWatch_->expectDevice(deviceType, false);
-    openTimer_ = startTimer(kOpenDelayMs, Qt::CoarseTimer);
+    connect(session_, &ParamSession::replaced, this, &ParamWindow::deviceReplaced);
+    session_->open();
 }
 
 ParamWindow::~ParamWindow()
 {
+    // The session goes with the window's children: nothing it says on its
+    // way out reaches the form.
+    disconnect(session_, nullptr, this, nullptr);
     delete helpTexts_;
     delete ui;
+}
+
+SerialWorker *ParamWindow::worker() const
+{
+    return session_->worker();
+}
+
+const gen1::ParamBlock &ParamWindow::paramBlock() const
+{
+    return session_->paramBlock();
+}
+
+const gen1::InfoRecord &ParamWindow::infoRecord() const
+{
+    return session_->infoRecord();
 }
 
 // Pointing at a group or button explains it in the help pane; the control
@@ -239,49 +244,13 @@ void ParamWindow::setUpCalibrationPage()
     ui->label_cal_pic->setText(tr("  Simple calibration is recommended!"));
 }
 
-void ParamWindow::timerEvent(QTimerEvent *event)
+void ParamWindow::linkLost(int unconfirmedChanges)
 {
-    if (event->timerId() == pollTimer_) {
-        pollLink();
-    } else if (event->timerId() == openTimer_) {
-        killTimer(openTimer_);
-        openTimer_ = 0;
-        openPort();
-    }
-}
-
-void ParamWindow::openPort()
-{
-    worker_->setLinkPort(portName_);
-    if (linkWatch_->open())
-        sendOpeningRequests();  // else the console shows the device as away until the port opens
-}
-
-void ParamWindow::sendOpeningRequests()
-{
-    send(MonitorSwitch, QByteArray(1, '\x01'));
-    send(SystemCommand, QByteArray("\x04\x01", 2));
-    emit ui->pushButton_read_all->clicked(false);
-    polling_ = true;
-    startPolling();
-}
-
-void ParamWindow::linkLost()
-{
-    // What the device had not confirmed is lost with it: say so. The console
-    // keeps showing the values it has; edits wait until the device is back.
-    int unconfirmed = 0;
-    for (const auto &request : worker_->busyRequests()) {
-        const bool housekeeping = request.first == ReadAll || request.first == MonitorSwitch
-                                  || (request.first == SystemCommand
-                                      && (request.second == ConsoleOpened || request.second == ConsoleClosing));
-        unconfirmed += housekeeping ? 0 : 1;
-    }
-    worker_->setLinkDown(true);
-    stopPolling();
+    // The console keeps showing the values it has; edits wait until the
+    // device is back.
     ui->tabWidget->setEnabled(false);
     ui->groupBox_camera_lens->setEnabled(false);
-    ui->label_link_state->setText(LinkWatch::lostText(unconfirmed));
+    ui->label_link_state->setText(LinkWatch::lostText(unconfirmedChanges));
 }
 
 void ParamWindow::linkRestored()
@@ -289,20 +258,12 @@ void ParamWindow::linkRestored()
     ui->tabWidget->setEnabled(true);
     ui->groupBox_camera_lens->setEnabled(true);
     ui->label_link_state->setText(LinkWatch::restoredText());
-    reconnecting_ = true;
-    worker_->setLinkDown(false);
-    sendOpeningRequests();
 }
 
 void ParamWindow::deviceReplaced(const QString &port, quint8 response, bool secondGeneration)
 {
-    // Not the device this console was made for: nothing more of this
-    // console's conversation may reach it, not even the closing requests.
-    replaced_ = true;
-    worker_->setLinkDown(true);
-    stopPolling();
-    if (worker_->serialPort()->isOpen())
-        worker_->serialPort()->close();
+    // Not the device this console was made for (the session says nothing
+    // more to it): the window that fits takes over.
     whenNoBoxIsOpen([this, port, response, secondGeneration] {
         emit otherDeviceConnected(port, response, secondGeneration);
         if (operations_ > 0) {
@@ -313,39 +274,6 @@ void ParamWindow::deviceReplaced(const QString &port, quint8 response, bool seco
         }
         close();
     });
-}
-
-void ParamWindow::stopPolling()
-{
-    polling_ = false;
-    if (pollTimer_) {
-        killTimer(pollTimer_);
-        pollTimer_ = 0;
-    }
-}
-
-void ParamWindow::pollLink()
-{
-    worker_->poll();
-    // Nothing left to do: stop until the worker has work again. A console left
-    // open on a streaming gimbal then wakes only for what arrives.
-    if (worker_->hasWork())
-        startPolling();
-    else if (pollTimer_) {
-        killTimer(pollTimer_);
-        pollTimer_ = 0;
-    }
-}
-
-void ParamWindow::startPolling()
-{
-    if (polling_ && !pollTimer_)
-        pollTimer_ = startTimer(1, Qt::CoarseTimer);
-}
-
-void ParamWindow::send(quint8 func, const QByteArray &payload)
-{
-    worker_->sendRequest(func, quint16(payload.size()), reinterpret_cast<const quint8 *>(payload.constData()));
 }
 
 // ---------------------------------------------------------------- operations
@@ -360,7 +288,7 @@ public:
     // stopText says what stopping leaves the device in (asked when the user
     // closes the window meanwhile).
     Operation(ParamWindow *w, std::function<QString()> stopText)
-        : w_(w), losses_(w->linkWatch_->lossCount()), outerStopText_(w->operationStopText_)
+        : w_(w), losses_(w->session_->linkWatch()->lossCount()), outerStopText_(w->operationStopText_)
     {
         ++w_->operations_;
         w_->operationStopText_ = std::move(stopText);
@@ -381,7 +309,8 @@ public:
     bool wait(int ms) const
     {
         kivo::waitProcessingEvents(ms);
-        return !w_->closeRequested_ && !w_->linkWatch_->isLost() && w_->linkWatch_->lossCount() == losses_;
+        const LinkWatch *watch = w_->session_->linkWatch();
+        return !w_->closeRequested_ && !watch->isLost() && watch->lossCount() == losses_;
     }
 
 private:
@@ -397,30 +326,23 @@ void ParamWindow::parameterEditingFinished()
     QObject *s = sender();
     const auto field = fieldOf_.constFind(s);
     if (field != fieldOf_.constEnd()) {
-        const ParamField &f = kParamFields[*field];
         QWidget *w = fieldWidgets_[size_t(*field)];
         const double value = kivo::controlValue(w);
         if (std::isnan(value))
             return;  // a value the box cannot show, and the user entered none: the device keeps its own
-        const QByteArray payload = encodeField(f.type, value);
-        storeField(paramBlock_, f, payload);
-        send(f.code, payload);
+        session_->editField(*field, value);
         return;
     }
     const auto radio = radioOf_.constFind(s);
     if (radio != radioOf_.constEnd()) {
-        const RadioChoice &c = kRadioChoices[*radio];
-        paramBlock_.set(c.offset, c.number);
-        send(c.code, QByteArray(1, char(c.number)));
+        session_->chooseSpeedPreset(kRadioChoices[*radio]);
         return;
     }
     if (s == ui->checkBox_motor || s == ui->checkBox_motor_2) {
         auto *clicked = static_cast<QCheckBox *>(s);
         QCheckBox *twin = s == ui->checkBox_motor ? ui->checkBox_motor_2 : ui->checkBox_motor;
-        const quint8 motor = clicked->isChecked() ? 0 : 1;
-        paramBlock_.set(kMotorOffset, motor);
         twin->setChecked(clicked->isChecked());
-        send(MotorSwitch, QByteArray(1, char(motor)));
+        session_->setMotors(clicked->isChecked());
         setCalibrationButtons();
         return;
     }
@@ -429,72 +351,53 @@ void ParamWindow::parameterEditingFinished()
             return tr("The device is restoring its default parameters. If you close now, it keeps the defaults, "
                       "but the console does not read them back.");
         });
-        send(SystemCommand, QByteArray("\x01\x00", 2));
+        session_->requestDefaults();
         if (operation.wait(kDefaultsReadDelayMs))
-            send(ReadAll);  // no read-all for a window that is closing
+            session_->readAll();  // no read-all for a window that is closing
         return;
     }
     if (s == ui->pushButton_read_all || s == ui->pushButton_read_all_2) {
-        send(ReadAll);
+        session_->readAll();
         return;
     }
     if (s == ui->pushButton_save_param_2_eeprom || s == ui->pushButton_save_param_2_eeprom_2)
-        send(SystemCommand, QByteArray("\x02\x00", 2));
+        session_->requestSave();
 }
 
 // ------------------------------------------------------------- device replies
 
-void ParamWindow::serialworkRebackData(quint8 func, quint16 length)
-{
-    kivo::PayloadQueue &rx = worker_->rxPayload();
-    // Codes the worker announces without queuing bytes leave nothing to take.
-    const bool queued = !(func == 0x79 || func == 0x7A || func == SerialWorker::kSignatureFunc);
-    const QByteArray payload = queued ? rx.take(length) : QByteArray();
-    if (payload.size() != length)
-        return;  // fewer bytes than announced: nothing sound to show
-    if (func == ReadAll && length == kParamBlockSize) {
-        paramBlock_.assign(payload);
-        loadControls();
-        if (reconnecting_) {
-            reconnecting_ = false;
-            ui->label_link_state->clear();
-        }
-    } else if (func == CalibrationResult && length == 1) {
-        showCalibrationResult(quint8(payload.at(0)));
-    } else if (func == MonitorRecordCode && (length == kMonitorRecordSize || length == kMonitorRecordShortSize)) {
-        monitorRecord_.assign(payload);
-        // The labels take their new texts first, so the immediate repaint
-        // draws them together with the bars that changed in one pass.
-        showMonitorRecord();
-        repaint(changedBars());
-    } else if (func == InfoRecordCode && length == kInfoRecordSize) {
-        std::memcpy(infoRecord_.bytes, payload.constData(), kInfoRecordSize);
-        refreshInfo();
-    }
-}
-
 void ParamWindow::loadControls()
 {
+    const ParamBlock &block = session_->paramBlock();
     for (int i = 0; i < kParamFieldCount; ++i) {
         const ParamField &f = kParamFields[i];
         QWidget *w = fieldWidgets_[size_t(i)];
-        const double v = decodeField(paramBlock_, f);
+        const double v = decodeField(block, f);
         kivo::setControlValue(w, v);
     }
     for (const RadioChoice &c : kRadioChoices)
-        if (paramBlock_.at(c.offset) == c.number)
+        if (block.at(c.offset) == c.number)
             findChild<QRadioButton *>(QLatin1String(c.control))->setChecked(true);
     // A slot number the combo box cannot show is left alone rather than
     // cleared: a cleared box would send its -1 back as a slot.
-    if (paramBlock_.at(kProfileSlotOffset) < kProfileSlots)
-        ui->comboBox_profile->setCurrentIndex(paramBlock_.at(kProfileSlotOffset));
-    const bool motorsOn = !paramBlock_.motorsOff();
+    if (block.at(kProfileSlotOffset) < kProfileSlots)
+        ui->comboBox_profile->setCurrentIndex(block.at(kProfileSlotOffset));
+    const bool motorsOn = !block.motorsOff();
     ui->checkBox_motor->setChecked(motorsOn);
     ui->checkBox_motor_2->setChecked(motorsOn);
     setCalibrationButtons();
 }
 
 // ------------------------------------------------------------ monitor, info
+
+void ParamWindow::showMonitorRecordRead()
+{
+    monitorRecord_ = session_->monitorRecord();
+    // The labels take their new texts first, so the immediate repaint
+    // draws them together with the bars that changed in one pass.
+    showMonitorRecord();
+    repaint(changedBars());
+}
 
 void ParamWindow::showMonitorRecord()
 {
@@ -625,7 +528,7 @@ void ParamWindow::drawBar(QPainter &p, const QRegion &region, int cx, int cy, in
 
 void ParamWindow::refreshInfo()
 {
-    const InfoRecord &r = infoRecord_;
+    const InfoRecord &r = session_->infoRecord();
     ui->label_battery_scale->setText(QString::number(r.bytes[InfoRecord::Battery]) + QLatin1Char('%'));
     // An index the box cannot show is left alone (a cleared box would send -1).
     if (r.bytes[InfoRecord::Camera] < kCameraCount)
@@ -642,18 +545,15 @@ void ParamWindow::on_comboBox_boot_delay_currentIndexChanged(int index)
 {
     if (index < 0)
         return;
-    const int seconds = index + kBootDelayMin;
-    if (seconds == infoRecord_.bytes[InfoRecord::BootDelay])
-        return;  // the echo of a received information record
-    infoRecord_.bytes[InfoRecord::BootDelay] = quint8(seconds);
-    send(BootDelay, QByteArray(1, char(seconds)));
+    // The echo of a received information record sends nothing.
+    session_->setBootDelay(index + kBootDelayMin);
 }
 
 // ---------------------------------------------------------------- calibration
 
 void ParamWindow::setCalibrationButtons()
 {
-    const bool off = paramBlock_.motorsOff();
+    const bool off = session_->paramBlock().motorsOff();
     ui->pushButton_calibra_gyro1->setEnabled(off);
     ui->pushButton_calibra_acc1->setEnabled(off);
 }
@@ -668,7 +568,7 @@ void ParamWindow::loadCalPicture()
 void ParamWindow::ImuCalibrate()
 {
     if (sender() == ui->pushButton_calibra_gyro1) {
-        send(StartCalibration, QByteArray(1, '\x04'));
+        session_->startGyroCalibration();
         picIndex_ = 0;
         loadCalPicture();
         ui->label_cal_pic->setText(tr("  Simple gyroscope calibration start."));
@@ -679,7 +579,7 @@ void ParamWindow::ImuCalibrate()
             this, tr("Calibration"), tr("Please keep the device stable as shown in the picture before clicking \"OK\"."),
             QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
         if (answer == QMessageBox::Ok)
-            send(StartCalibration, QByteArray(1, '\x03'));
+            session_->startAccelerometerCalibration();
     }
 }
 
@@ -702,18 +602,14 @@ void ParamWindow::showCalibrationResult(quint8 code)
 
 void ParamWindow::on_comboBox_camera_currentIndexChanged(int index)
 {
-    if (index < 0 || quint8(index) == infoRecord_.bytes[InfoRecord::Camera])
-        return;
-    infoRecord_.bytes[InfoRecord::Camera] = quint8(index);
-    send(CameraPreset, QByteArray(1, char(index)));
+    // The echo of a received information record sends nothing.
+    session_->selectCamera(index);
 }
 
 void ParamWindow::on_comboBox_profile_currentIndexChanged(int index)
 {
-    if (index < 0 || index == paramBlock_.at(kProfileSlotOffset))
-        return;
-    paramBlock_.set(kProfileSlotOffset, quint8(index));
-    send(SelectProfile, QByteArray(1, char(index)));
+    // The echo of a received block sends nothing.
+    session_->selectProfile(index);
 }
 
 void ParamWindow::on_pushButton_profile_upgrade_clicked()
@@ -757,9 +653,7 @@ void ParamWindow::on_pushButton_profile_upgrade_clicked()
             notWritten += n - i;
             break;
         }
-        if (loadProfile(file, paramBlock_, quint8(i))) {
-            send(WriteBlock, paramBlock_.toByteArray());
-        } else {
+        if (!session_->writeProfile(file, quint8(i))) {
             QMessageBox::information(this, tr("info"), tr("Load profile failed."), QMessageBox::Ok);
             ++notWritten;
         }
@@ -810,19 +704,13 @@ void ParamWindow::resetCameraAndProfile()
         const QSignalBlocker block(ui->comboBox_camera);
         ui->comboBox_camera->setCurrentIndex(0);
     }
-    if (infoRecord_.bytes[InfoRecord::Camera] != 0) {
-        infoRecord_.bytes[InfoRecord::Camera] = 0;
-        send(CameraPreset, QByteArray(1, '\x00'));
-    }
+    session_->selectCamera(0);
     if (model_ && model_->bootDelay) {
         {
             const QSignalBlocker block(ui->comboBox_profile);
             ui->comboBox_profile->setCurrentIndex(0);
         }
-        if (paramBlock_.at(kProfileSlotOffset) != 0) {
-            paramBlock_.set(kProfileSlotOffset, 0);
-            send(SelectProfile, QByteArray(1, '\x00'));
-        }
+        session_->selectProfile(0);
     }
 }
 
@@ -830,7 +718,7 @@ void ParamWindow::resetCameraAndProfile()
 
 void ParamWindow::closeEvent(QCloseEvent *event)
 {
-    if (operations_ > 0 && !replaced_) {
+    if (operations_ > 0 && !session_->isReplaced()) {
         // An operation is waiting. The user decides, knowing what stopping
         // leaves the device in (the default keeps it going); a stopped
         // operation stops at its next step, then closes the window (see
@@ -849,27 +737,13 @@ void ParamWindow::closeEvent(QCloseEvent *event)
             closeRequested_ = true;
         return;
     }
-    if (closing_) {
+    if (session_->isClosing()) {
         event->ignore();  // a second click while the closing requests go out
         return;
     }
-    closing_ = true;
-    if (replaced_ || openTimer_) {
-        // The port was never opened (closed within the console's first
-        // second), or another device is on it: nothing to tell anyone.
-        if (openTimer_)
-            killTimer(openTimer_);
-        openTimer_ = 0;
-        event->accept();
-        return;
-    }
-    // The window's last word wins over its first: an opening request still
-    // waiting for its answer would make the device drop the closing one.
-    worker_->withdrawRequest(MonitorSwitch);
-    worker_->withdrawRequest(SystemCommand, ConsoleOpened);
-    send(MonitorSwitch, QByteArray(1, '\x00'));
-    send(SystemCommand, QByteArray("\x05\x01", 2));
-    kivo::waitProcessingEvents(kCloseGraceMs);
-    closing_ = false;
+    // The monitor stream off and "console closing", with a moment for them
+    // to go out; nothing when the port never opened or another device is on
+    // it.
+    session_->close();
     event->accept();
 }

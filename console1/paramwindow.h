@@ -7,6 +7,7 @@
 #include "chromewindow.h"
 #include "glyphcache.h"
 #include "monitorview.h"
+#include "paramsession.h"
 #include "paramtable.h"
 
 #include <QHash>
@@ -20,7 +21,6 @@
 
 class QWidget;
 class Helper;
-class LinkWatch;
 class LiveTextPainter;
 class SerialWorker;
 namespace Ui { class ParamWindow; }
@@ -35,10 +35,13 @@ public:
     // What the console knows of a model (caption, folders, boot delay).
     struct Model;
 
-    SerialWorker *worker() const { return worker_; }
-    const gen1::ParamBlock &paramBlock() const { return paramBlock_; }
+    // The conversation with the device the console shows.
+    ParamSession *session() const { return session_; }
+    SerialWorker *worker() const;
+    const gen1::ParamBlock &paramBlock() const;
+    // The monitor record as the console shows it (clamped).
     const gen1::MonitorRecord &monitorRecord() const { return monitorRecord_; }
-    const gen1::InfoRecord &infoRecord() const { return infoRecord_; }
+    const gen1::InfoRecord &infoRecord() const;
     QString picDir() const { return picDir_; }
     // The captions of the nine monitor bars for the record as it stands.
     QStringList barCaptions() const;
@@ -52,7 +55,6 @@ signals:
 public slots:
     void parameterEditingFinished();
     void ImuCalibrate();
-    void serialworkRebackData(quint8 func, quint16 length);
     void on_comboBox_camera_currentIndexChanged(int index);
     void on_comboBox_profile_currentIndexChanged(int index);
     void on_pushButton_profile_upgrade_clicked();
@@ -60,7 +62,6 @@ public slots:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void timerEvent(QTimerEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
@@ -71,16 +72,11 @@ private:
     void fillCombos();
     void fixLiveLabelSizes();
     void setUpCalibrationPage();
-    void openPort();
-    void sendOpeningRequests();
     // The device went away (unplugged) or came back.
-    void linkLost();
+    void linkLost(int unconfirmedChanges);
     void linkRestored();
     void deviceReplaced(const QString &port, quint8 response, bool secondGeneration);
-    void stopPolling();
-    void startPolling();
-    void pollLink();
-    void send(quint8 func, const QByteArray &payload = QByteArray());
+    void showMonitorRecordRead();
     // Waits while processing events as part of an operation (restore defaults,
     // profile upgrade). Returns false when the user asked to close the window
     // meanwhile: the operation then stops and the window closes after it.
@@ -105,31 +101,22 @@ private:
     void drawBar(QPainter &p, const QRegion &region, int cx, int cy, int value, int range, const QString &caption);
 
     Ui::ParamWindow *ui;
-    SerialWorker *worker_;
-    LinkWatch *linkWatch_;
-    bool reconnecting_ = false;  // reading the parameters again after a reconnect
+    ParamSession *session_;
     quint8 picIndex_ = 0;
     QString picDir_;
     QPixmap calPixmap_;
-    int pollTimer_ = 0;       // runs while the worker has work, once the port is open
-    bool polling_ = false;
-    int openTimer_ = 0;
     int operations_ = 0;         // operations running (they wait processing events)
     bool closeRequested_ = false;  // the user closed the window during one
     // What stopping the running operation leaves the device in, for the
     // question a close asks meanwhile.
     std::function<QString()> operationStopText_;
-    bool replaced_ = false;        // another device is on the port: nothing more goes out
-    bool closing_ = false;         // the closing requests are going out
-    QString portName_;
-    quint8 deviceType_;
     const Model *model_;
     LiveTextPainter *liveText_;
     Helper *helpTexts_;  // the help pane's texts, loaded once
 
-    gen1::ParamBlock paramBlock_;
+    // The last monitor record as shown: clamped to what the labels and bars
+    // can show (the session keeps it as received).
     gen1::MonitorRecord monitorRecord_;
-    gen1::InfoRecord infoRecord_;
 
     GlyphCache captionGlyphs_;  // bar captions
     struct ShownBar {
