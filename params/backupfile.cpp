@@ -171,16 +171,19 @@ BackupReadResult BackupFile::read(const QByteArray &data, const ModelTableLookup
     info.firmware = firmware.toString();
 
     const ModelTable table = lookup(info.generation, info.model);
+    // The model is named as this program knows it, not as the file says; a
+    // reader that knows only the model it expects (a console) names the
+    // other one by the file's caption.
+    if (expected && (expected->generation != info.generation || expected->model != info.model))
+        return refuse(BackupError::OtherModel,
+                      tr("This backup was made on a %1 and cannot be used with a %2.")
+                          .arg(modelText(info.generation, info.model,
+                                         table.isKnown() ? table.caption : info.modelCaption),
+                               modelText(expected->generation, expected->model, expected->caption)));
     if (!table.isKnown())
         return refuse(BackupError::OtherModel,
                       tr("This backup was made on a %1, a model this version of KIVO Assistant does not know.")
                           .arg(modelText(info.generation, info.model, info.modelCaption)));
-    // The model is named as this program knows it, not as the file says.
-    if (expected && (expected->generation != info.generation || expected->model != info.model))
-        return refuse(BackupError::OtherModel,
-                      tr("This backup was made on a %1 and cannot be used with a %2.")
-                          .arg(modelText(info.generation, info.model, table.caption),
-                               modelText(expected->generation, expected->model, expected->caption)));
 
     const QString hex = root.value(kBlock).toString();
     if (!isHex(hex))

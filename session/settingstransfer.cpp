@@ -48,11 +48,19 @@ SettingsTransfer::Outcome SettingsTransfer::readBlock(DeviceSession &session)
     QObject::disconnect(other);
     if (gone)
         return failed(Status::DeviceGone, goneText());
-    if (!arrived || session.block().size() != session.modelTable().blockSize)
+    const int size = session.modelTable().blockSize;
+    QByteArray block = session.block();
+    if (!arrived || block.isEmpty() || block.size() > size)
         return failed(Status::NoAnswer, tr("The device did not send its parameters. Check the connection and "
                                            "try again."));
+    // A firmware that reports a shorter block (a second-generation Fern2)
+    // leaves the fields beyond it unknown: they are filled with 0xFF, which
+    // no field shows as a value (a switch other than 0 and 1, a real that is
+    // not a number), so a backup holds them as null and a restore never
+    // writes them. Nothing the device did not send is taken for its value.
+    block.append(QByteArray(size - block.size(), '\xFF'));
     Outcome o;
-    o.block = session.block();
+    o.block = block;
     return o;
 }
 

@@ -58,7 +58,8 @@ public:
     // Asked between the steps: true stops the restore (nothing more is sent).
     using StopCheck = std::function<bool()>;
 
-    // Reads the whole block afresh.
+    // Reads the whole block afresh. A block shorter than the model's table
+    // is filled up with 0xFF: the fields beyond it have no value.
     static Outcome readBlock(DeviceSession &session);
     // A fresh read, as a backup file's contents (empty on failure).
     static QByteArray backup(DeviceSession &session, Outcome *outcome);
