@@ -1,6 +1,8 @@
 #include "backupdialogs.h"
 
+#include "chromewindow.h"
 #include "eventwait.h"
+#include "plotwindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -222,6 +224,38 @@ void ComparisonDialog::reject()
 }
 
 // ------------------------------------------------------------- the buttons
+
+void BackupDialogs::addConsoleButtons(ChromeWindow *console, DeviceSession *session)
+{
+    // Placed right to left: the first added sits beside the minimise button.
+    struct Button {
+        const char *name;
+        QString text;
+        std::function<void()> action;
+    };
+    const Button buttons[] = {
+        {"pushButton_compare", tr("Compare\u2026"), [console, session] { compare(console, *session); }},
+        {"pushButton_restore", tr("Restore\u2026"), [console, session] { restore(console, *session); }},
+        {"pushButton_backup", tr("Backup\u2026"), [console, session] { backup(console, *session); }},
+        {"pushButton_plot", tr("Plot\u2026"),
+         [console, session] {
+             // One plot per console: a second click brings it to the front.
+             auto *plot = console->findChild<PlotWindow *>(QString(), Qt::FindDirectChildrenOnly);
+             if (!plot) {
+                 plot = new PlotWindow(session, console);
+                 plot->setWindowFlag(Qt::Window);
+                 plot->setAttribute(Qt::WA_DeleteOnClose);
+             }
+             plot->show();
+             plot->raise();
+             plot->activateWindow();
+         }},
+    };
+    for (const Button &b : buttons) {
+        QPushButton *button = console->addTitleButton(QLatin1String(b.name), b.text);
+        QObject::connect(button, &QPushButton::clicked, console, b.action);
+    }
+}
 
 QString BackupDialogs::startFolder()
 {

@@ -18,6 +18,7 @@
 #include <QDialog>
 #include <QString>
 
+class ChromeWindow;
 class QCheckBox;
 class QDialogButtonBox;
 class QLabel;
@@ -47,10 +48,11 @@ public:
 
 public slots:
     void apply();
+    // Closes the dialog, except while Apply runs.
+    void reject() override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void reject() override;
 
 private:
     void fill(const QByteArray &left);
@@ -76,6 +78,11 @@ class BackupDialogs : public QObject
 {
     Q_OBJECT
 public:
+    // The title-bar buttons both consoles have, for the session they talk
+    // through: Plot... (the live plot, one window per console), Backup...,
+    // Restore... and Compare....
+    static void addConsoleButtons(ChromeWindow *console, DeviceSession *session);
+
     // The console's buttons. Each says what went wrong in a message box.
     static void backup(QWidget *parent, DeviceSession &session);
     static void restore(QWidget *parent, DeviceSession &session);

@@ -1,5 +1,6 @@
 #include "paramwindow.h"
 
+#include "backupdialogs.h"
 #include "appdir.h"
 #include "controlvalue.h"
 #include "eventwait.h"
@@ -95,6 +96,7 @@ ParamWindow::ParamWindow(const QString &portName, quint8 deviceType, QWidget *pa
         const QRegion band = monitorArea().translated(-ui->groupBox_monitor->mapTo(this, QPoint(0, 0)));
         ui->groupBox_monitor->setMask(mask.subtracted(band));
     }
+    kivo::BackupDialogs::addConsoleButtons(this, session_);
     helpTexts_->watch(this, this);
     setUpCalibrationPage();
     if (model_)
@@ -739,6 +741,13 @@ void ParamWindow::closeEvent(QCloseEvent *event)
     }
     if (session_->isClosing()) {
         event->ignore();  // a second click while the closing requests go out
+        return;
+    }
+    // Changes the device would forget at power-off: Save, Discard or Cancel
+    // (not asked again after "Stop and Close" of a running operation).
+    if (!closeRequested_
+        && kivo::BackupDialogs::askUnsavedChanges(this, *session_) == kivo::BackupDialogs::CloseAnswer::Cancel) {
+        event->ignore();
         return;
     }
     // The monitor stream off and "console closing", with a moment for them

@@ -1,5 +1,6 @@
 #include "autoturnwindow.h"
 
+#include "backupdialogs.h"
 #include "controlvalue.h"
 #include "helpbook.h"
 #include "linkwatch.h"
@@ -121,6 +122,7 @@ AutoturnWindow::AutoturnWindow(const QString &portName, quint8 deviceType, QWidg
     connectControls();
     fillCombos();
     applyModelLayout();
+    kivo::BackupDialogs::addConsoleButtons(this, session_);
     installHelpHover();
     setModelCaption();
     loadPicture(true);
@@ -550,6 +552,11 @@ void AutoturnWindow::closeEvent(QCloseEvent *event)
 {
     // A second close while the first one waits is the same close.
     if (closing_) {
+        event->ignore();
+        return;
+    }
+    // Changes the device would forget at power-off: Save, Discard or Cancel.
+    if (kivo::BackupDialogs::askUnsavedChanges(this, *session_) == kivo::BackupDialogs::CloseAnswer::Cancel) {
         event->ignore();
         return;
     }

@@ -17,6 +17,10 @@ class ChromeWindow : public QMainWindow
 public:
     explicit ChromeWindow(QWidget *parent = nullptr);
 
+    // A text button in the title bar, left of the minimise button (the
+    // later ones further left): what a window offers from every page.
+    QPushButton *addTitleButton(const QString &objectName, const QString &text);
+
 protected slots:
     // Bound by name to the form's title-bar buttons.
     void on_pushButton_min_clicked();
@@ -27,9 +31,6 @@ protected:
     void fixSize(int width, int height);
     // What the close button does; by default the window closes.
     virtual void closeButtonClicked();
-    // A text button in the title bar, left of the minimise button (the
-    // later ones further left): what a window offers from every page.
-    QPushButton *addTitleButton(const QString &objectName, const QString &text);
     // Runs action once no message box is open: a window must not close (and
     // be deleted) under a box whose answer its own code still waits for.
     void whenNoBoxIsOpen(std::function<void()> action);

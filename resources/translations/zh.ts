@@ -1615,6 +1615,22 @@ Please use it under the guidance of professional after-sales personnel of KIVO.<
         <source>Cancel</source>
         <translation>取消</translation>
     </message>
+    <message>
+        <source>Backup…</source>
+        <translation>备份…</translation>
+    </message>
+    <message>
+        <source>Compare…</source>
+        <translation>比较…</translation>
+    </message>
+    <message>
+        <source>Plot…</source>
+        <translation>曲线…</translation>
+    </message>
+    <message>
+        <source>Restore…</source>
+        <translation>恢复…</translation>
+    </message>
 </context>
 <context>
     <name>kivo::ComparisonDialog</name>

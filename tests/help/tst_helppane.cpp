@@ -262,7 +262,7 @@ void TestHelpPane::firstGenerationControlShowsItsEntry()
     auto *target = w->findChild<QWidget *>(control);
     QVERIFY(target);
     showPage(target);
-    pointAt(w->findChild<QWidget *>(QStringLiteral("widget_title")));
+    pointAt(w->findChild<QWidget *>(QStringLiteral("label_software_name")));
     pointAt(target);
     QCOMPARE(title->text(), enTitle);
     Helper reference;
@@ -270,7 +270,7 @@ void TestHelpPane::firstGenerationControlShowsItsEntry()
     QVERIFY(!body->text().isEmpty());
 
     kivo::languageCode = QStringLiteral("zh");
-    pointAt(w->findChild<QWidget *>(QStringLiteral("widget_title")));
+    pointAt(w->findChild<QWidget *>(QStringLiteral("label_software_name")));
     QVERIFY(title->text().isEmpty() && body->text().isEmpty());
     pointAt(target);
     QCOMPARE(title->text(), reference.entry(index).zhTitle);
@@ -392,8 +392,9 @@ void TestHelpPane::unwatchedAreaLeavesPaneBlank()
     auto *body = w->findChild<QLabel *>(QStringLiteral("textEdit_help_content"));
     pointAt(w->findChild<QWidget *>(QStringLiteral("groupBox_follow")));
     QCOMPARE(title->text(), QStringLiteral("Follow"));
-    // The help pane itself, the tab bar and the title bar explain nothing.
-    for (const char *name : {"groupBox_help", "tabWidget", "widget_title", "label_help_title"}) {
+    // The help pane itself, the tab bar and the program's name in the title
+    // bar explain nothing (the title bar's buttons have their own entries).
+    for (const char *name : {"groupBox_help", "tabWidget", "label_software_name", "label_help_title"}) {
         auto *area = w->findChild<QWidget *>(QLatin1String(name));
         QVERIFY2(area, name);
         QTest::mouseMove(w, area->mapTo(w, QPoint(area->width() / 2, 3)));

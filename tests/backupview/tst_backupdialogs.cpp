@@ -1,0 +1,349 @@
+// Backup, restore, compare and the unsaved-changes question as a user meets
+// them: the consoles' title-bar buttons, the file dialogs, the comparison
+// table and its Apply, against the simulated gimbals of both generations.
+
+#include "autoturnsession.h"
+#include "autoturnwindow.h"
+#include "backupdialogs.h"
+#include "devicesim.h"
+#include "filedialoganswer.h"
+#include "modalanswer.h"
+#include "paramsession.h"
+#include "paramwindow.h"
+#include "sessionfactory.h"
+#include "settingstransfer.h"
+
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+#include "waitfor.h"
+#include <functional>
+#include <memory>
+
+using kivo::BackupDialogs;
+using kivo::ComparisonDialog;
+
+namespace {
+
+using testsupport::waitFor;
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A console of either generation on a simulated gimbal tuned away from its
+// factory values.
+struct Console {
+    sim::DeviceSim device;
+    std::unique_ptr<ChromeWindow> window;
+    kivo::DeviceSession *session = nullptr;
+    bool second;
+
+    static sim::SimConfig config(bool second)
+    {
+        sim::SimConfig cfg;
+        cfg.personality = second ? sim::Personality::Gen2Gimbal : sim::Personality::Gen1Gimbal;
+        cfg.typeCode = 0x21;
+        cfg.monitorHz = 0;
+        cfg.tuned = true;
+        return cfg;
+    }
+    explicit Console(bool secondGeneration) : device(config(secondGeneration)), second(secondGeneration) {}
+
+    bool open()
+    {
+        if (!device.start())
+            return false;
+        if (second) {
+            auto *w = new AutoturnWindow(device.portPath(), 0x21);
+            session = w->session();
+            window.reset(w);
+        } else {
+            auto *w = new ParamWindow(device.portPath(), 0x21);
+            session = w->session();
+            window.reset(w);
+        }
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            return false;
+        return waitFor([this] { return session->hasBlock(); });
+    }
+    QPushButton *button(const char *name) const { return window->findChild<QPushButton *>(QLatin1String(name)); }
+    params::ModelTable table() const { return session->modelTable(); }
+    // The first power box of the Gimbal page, typed into as a user does.
+    void editPower(int value)
+    {
+        auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+        tabs->setCurrentIndex(0);
+        auto *box = window->findChild<QSpinBox *>(second ? QStringLiteral("spinBox_power_rol")
+                                                         : QStringLiteral("spinBox_power_pit"));
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, QString::number(value));
+        QTest::keyClick(box, Qt::Key_Return);
+    }
+    quint8 powerInDevice(const QByteArray &block) const { return quint8(block.at(second ? 112 : 73)); }
+};
+
+// Runs action once, when a comparison dialog is the active modal window,
+// for as long as the returned watch lives.
+std::unique_ptr<QTimer> whenComparisonOpens(const std::function<void(ComparisonDialog *)> &action)
+{
+    auto timer = std::make_unique<QTimer>();
+    timer->setInterval(20);
+    QTimer *t = timer.get();
+    QObject::connect(t, &QTimer::timeout, [t, action] {
+        auto *dialog = qobject_cast<ComparisonDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        t->stop();
+        action(dialog);
+    });
+    t->start();
+    return timer;
+}
+
+} // namespace
+
+class TestBackupDialogs : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void titleButtons_data();
+    void titleButtons();
+    void backupDefaultRestore_data();
+    void backupDefaultRestore();
+    void comparisonShowsTheDifferences();
+    void refusedFileOpensNoTable();
+    void unsavedChangesQuestion_data();
+    void unsavedChangesQuestion();
+
+private:
+    QTemporaryDir dir_;
+};
+
+void TestBackupDialogs::initTestCase()
+{
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
+    BackupDialogs::setStartFolder(dir_.path());
+}
+
+void TestBackupDialogs::titleButtons_data()
+{
+    QTest::addColumn<bool>("second");
+    QTest::newRow("first generation") << false;
+    QTest::newRow("second generation") << true;
+}
+
+// The four buttons sit in the title bar between the program's name and the
+// minimise button, each wide enough for its text, none over another.
+void TestBackupDialogs::titleButtons()
+{
+    QFETCH(bool, second);
+    Console console(second);
+    QVERIFY(console.open());
+    QWidget *bar = console.window->findChild<QWidget *>(QStringLiteral("widget_title"));
+    QWidget *name = console.window->findChild<QWidget *>(QStringLiteral("label_software_name"));
+    QWidget *minimise = console.window->findChild<QWidget *>(QStringLiteral("pushButton_min"));
+    QRect previous = minimise->geometry();
+    for (const char *n : {"pushButton_compare", "pushButton_restore", "pushButton_backup", "pushButton_plot"}) {
+        QPushButton *b = console.button(n);
+        QVERIFY2(b && b->isVisible(), n);
+        QCOMPARE(b->parentWidget(), bar);
+        QVERIFY(b->geometry().right() < previous.left());
+        QVERIFY(b->geometry().left() > name->geometry().right());
+        QVERIFY(b->fontMetrics().horizontalAdvance(b->text()) < b->width());
+        previous = b->geometry();
+    }
+}
+
+void TestBackupDialogs::backupDefaultRestore_data()
+{
+    QTest::addColumn<bool>("second");
+    QTest::newRow("first generation") << false;
+    QTest::newRow("second generation") << true;
+}
+
+// What the new user does: Backup..., Default, Restore..., Apply, and
+// every value is back, saved in the gimbal.
+void TestBackupDialogs::backupDefaultRestore()
+{
+    QFETCH(bool, second);
+    Console console(second);
+    QVERIFY(console.open());
+    const QByteArray tuned = console.device.paramBlock();
+    const QString file = dir_.filePath(second ? QStringLiteral("gen2.json") : QStringLiteral("gen1.json"));
+    QFile::remove(file);
+    {
+        FileDialogAnswerer files;
+        files.answer(file);
+        ModalAnswerer boxes;
+        QTest::mouseClick(console.button("pushButton_backup"), Qt::LeftButton);
+        QVERIFY(waitFor([&] { return QFile::exists(file) && !boxes.seen.isEmpty(); }));
+        QCOMPARE(files.seen, 1);
+        QVERIFY(boxes.seen.first().text.contains(file));
+    }
+    const params::BackupReadResult read = kivo::SettingsTransfer::readFile(*console.session, readFile(file));
+    QVERIFY2(read.ok(), qPrintable(read.message));
+
+    // Default, as the page's button does it.
+    QTest::mouseClick(console.button("pushButton_default"), Qt::LeftButton);
+    QVERIFY(waitFor([&] { return console.device.paramBlock() != tuned; }));
+    QTest::qWait(600);
+
+    FileDialogAnswerer files;
+    files.answer(file);
+    QStringList differing;
+    QString result;
+    QString log;
+    const auto watch = whenComparisonOpens([&](ComparisonDialog *dialog) {
+        differing = dialog->differingFields();
+        QPushButton *apply = dialog->findChild<QPushButton *>(QStringLiteral("pushButton_apply"));
+        QVERIFY(apply && apply->isEnabled());
+        QTest::mouseClick(apply, Qt::LeftButton);
+        result = dialog->findChild<QLabel *>(QStringLiteral("label_restore_result"))->text();
+        log = dialog->findChild<QPlainTextEdit *>(QStringLiteral("plainTextEdit_restore_log"))->toPlainText();
+        dialog->reject();
+    });
+    QTest::mouseClick(console.button("pushButton_restore"), Qt::LeftButton);
+    QVERIFY(!differing.isEmpty());
+    QVERIFY2(result.startsWith(QStringLiteral("Restored: %1 field").arg(differing.size())), qPrintable(result));
+    QCOMPARE(log.count(QLatin1String("Writing ")), differing.size());
+    const params::ModelTable table = console.table();
+    for (const params::FieldDifference &d : params::BackupFile::differences(table, console.device.paramBlock(), tuned))
+        QVERIFY2(!d.differs, qPrintable(d.field.name));
+    for (const params::FieldDifference &d : params::BackupFile::differences(table, console.device.nvBlock(), tuned))
+        QVERIFY2(!d.differs, qPrintable(d.field.name));
+    QVERIFY(!console.session->hasUnsavedChanges());
+}
+
+// Two blocks, two differing fields: those rows, and only those, are
+// highlighted; "only the differences" hides the rest; without a session
+// there is nothing to apply.
+void TestBackupDialogs::comparisonShowsTheDifferences()
+{
+    const params::ModelTable table = kivo::lookupModelTable(params::Generation::First, 0x21);
+    const QByteArray left = sim::DeviceSim::defaultParamBlock();
+    params::Backup right;
+    right.block = left;
+    const params::FieldDescription *power = table.field(QStringLiteral("spinBox_power_yaw"));
+    const params::FieldDescription *follow = table.field(QStringLiteral("checkBox_pit_enable"));
+    QVERIFY(power && follow);
+    params::storeValue(*power, right.block, 12);
+    right.block[follow->offset] = char(7);  // a switch the console cannot show
+    ComparisonDialog dialog(table, QStringLiteral("Left"), left, QStringLiteral("Right"), right, nullptr);
+    dialog.show();
+    QCOMPARE(dialog.differingFields(), (QStringList{power->name, follow->name}));
+    QVERIFY(!dialog.findChild<QPushButton *>(QStringLiteral("pushButton_apply")));
+    auto *view = dialog.findChild<QTableWidget *>(QStringLiteral("tableWidget_comparison"));
+    auto *only = dialog.findChild<QCheckBox *>(QStringLiteral("checkBox_only_differences"));
+    QVERIFY(only->isChecked());
+    int shown = 0;
+    for (int row = 0; row < view->rowCount(); ++row) {
+        const bool differs = QStringList{power->name, follow->name}.contains(view->item(row, 0)->data(Qt::UserRole).toString());
+        QCOMPARE(view->item(row, 1)->background() != QBrush(), differs);
+        QCOMPARE(view->isRowHidden(row), !differs);
+        shown += view->isRowHidden(row) ? 0 : 1;
+        if (view->item(row, 0)->data(Qt::UserRole).toString() == follow->name)
+            QCOMPARE(view->item(row, 2)->text(), QStringLiteral("-"));
+        if (view->item(row, 0)->data(Qt::UserRole).toString() == power->name)
+            QCOMPARE(view->item(row, 2)->text(), QStringLiteral("12"));
+    }
+    QCOMPARE(shown, 2);
+    QTest::mouseClick(only, Qt::LeftButton, Qt::NoModifier, QPoint(8, only->height() / 2));
+    for (int row = 0; row < view->rowCount(); ++row)
+        QVERIFY(!view->isRowHidden(row));
+    QVERIFY(dialog.findChild<QLabel *>(QStringLiteral("label_comparison_summary"))->text().startsWith(
+        QStringLiteral("2 of %1").arg(table.fields.size())));
+}
+
+// A file that is no backup: a message, no table, nothing sent.
+void TestBackupDialogs::refusedFileOpensNoTable()
+{
+    Console console(true);
+    QVERIFY(console.open());
+    const QString file = dir_.filePath(QStringLiteral("notes.json"));
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("{\"hello\": 1}");
+    }
+    console.device.clearReceived();
+    FileDialogAnswerer files;
+    files.answer(file);
+    ModalAnswerer boxes;
+    bool tableOpened = false;
+    const auto watch = whenComparisonOpens([&](ComparisonDialog *d) {
+        tableOpened = true;
+        d->reject();
+    });
+    QTest::mouseClick(console.button("pushButton_restore"), Qt::LeftButton);
+    QVERIFY(waitFor([&] { return !boxes.seen.isEmpty(); }));
+    QVERIFY(boxes.seen.first().text.contains(QLatin1String("not a backup")));
+    QTest::qWait(100);
+    QVERIFY(!tableOpened);
+    for (const auto &f : console.device.received())
+        QVERIFY2(f.func != 0x9A || f.payload.isEmpty() || quint8(f.payload.at(0)) > 0x13,
+                 qPrintable(QString::fromLatin1(f.payload.toHex())));
+}
+
+void TestBackupDialogs::unsavedChangesQuestion_data()
+{
+    QTest::addColumn<bool>("second");
+    QTest::addColumn<int>("answer");
+    for (const bool second : {false, true}) {
+        const char *g = second ? "gen2 " : "gen1 ";
+        QTest::newRow(QByteArray(g).append("Save").constData()) << second << int(QMessageBox::Save);
+        QTest::newRow(QByteArray(g).append("Discard").constData()) << second << int(QMessageBox::Discard);
+        QTest::newRow(QByteArray(g).append("Cancel").constData()) << second << int(QMessageBox::Cancel);
+    }
+}
+
+// An edit not yet saved: closing asks. Save saves it in the gimbal and
+// closes; Discard closes and the gimbal keeps its saved value; Cancel keeps
+// the console open. Without an edit (or after Save) nothing is asked.
+void TestBackupDialogs::unsavedChangesQuestion()
+{
+    QFETCH(bool, second);
+    QFETCH(int, answer);
+    Console console(second);
+    QVERIFY(console.open());
+    const quint8 saved = console.powerInDevice(console.device.nvBlock());
+    const int edited = saved == 33 ? 34 : 33;
+    console.editPower(edited);
+    QVERIFY(waitFor([&] { return console.powerInDevice(console.device.paramBlock()) == edited; }));
+    QVERIFY(console.session->hasUnsavedChanges());
+
+    ModalAnswerer boxes;
+    boxes.answer(QMessageBox::StandardButton(answer));
+    console.window->close();
+    QVERIFY(waitFor([&] { return !boxes.seen.isEmpty(); }));
+    QVERIFY(boxes.seen.first().text.contains(QLatin1String("not saved")));
+    QTest::qWait(300);
+    QCOMPARE(console.window->isVisible(), answer == QMessageBox::Cancel);
+    QCOMPARE(console.powerInDevice(console.device.nvBlock()), answer == QMessageBox::Save ? quint8(edited) : saved);
+    if (answer != QMessageBox::Cancel)
+        return;
+    // Still open and still unsaved: Save on the page, then closing asks nothing.
+    QTest::mouseClick(console.button(second ? "pushButton_save" : "pushButton_save_param_2_eeprom"), Qt::LeftButton);
+    QVERIFY(waitFor([&] { return console.powerInDevice(console.device.nvBlock()) == edited; }));
+    QVERIFY(!console.session->hasUnsavedChanges());
+    console.window->close();
+    QTest::qWait(300);
+    QCOMPARE(boxes.seen.size(), 1);
+    QVERIFY(!console.window->isVisible());
+}
+
+QTEST_MAIN(TestBackupDialogs)
+#include "tst_backupdialogs.moc"
