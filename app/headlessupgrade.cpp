@@ -1,5 +1,6 @@
 #include "headlessupgrade.h"
 
+#include "printline.h"
 #include "appglobals.h"
 #include "bootimage.h"
 #include "bootmessages.h"
@@ -27,17 +28,8 @@ namespace {
 constexpr int kIdentifyMs = 10000;
 constexpr int kExitNotConfirmed = 4;
 
-void out(const QString &line)
-{
-    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
-    std::fflush(stdout);
-}
-
-void err(const QString &line)
-{
-    std::fputs(qPrintable(line + QLatin1Char('\n')), stderr);
-    std::fflush(stderr);
-}
+void (&out)(const QString &) = kivo::printOut;
+void (&err)(const QString &) = kivo::printErr;
 
 // The family a boot loader's response byte names, as the start window routes it.
 QString familyOf(quint8 response)

@@ -5,6 +5,7 @@
 #include "commandline.h"
 #include "autoturnwindow.h"
 #include "bootwindow.h"
+#include "headlesssettings.h"
 #include "headlessupgrade.h"
 #include "updateconfig.h"
 #include "connectserial.h"
@@ -29,6 +30,9 @@ int main(int argc, char *argv[])
     // The headless upgrade needs no window system: it runs before one is set up.
     if (boot::wantsHeadlessUpgrade(argc, argv))
         return boot::runHeadlessUpgrade(argc, argv);
+    // So do the parameter commands (backup, restore, compare, record).
+    if (kivo::wantsHeadlessSettings(argc, argv))
+        return kivo::runHeadlessSettings(argc, argv);
     // Neither do --help, --version and a wrong option: they are answered
     // before the GUI application tries to reach a display.
     kivo::ProgramCommandLine commandLine;
