@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QVBoxLayout>
@@ -220,7 +221,6 @@ QWidget *PlotWindow::buildTitleBar()
 QWidget *PlotWindow::buildChoices()
 {
     auto *panel = new QWidget;
-    panel->setFixedWidth(kChoicesWidth);
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
 
@@ -254,7 +254,14 @@ QWidget *PlotWindow::buildChoices()
             auto *value = new QLabel(QStringLiteral("\u2014"));
             value->setObjectName(QStringLiteral("label_value_") + name);
             value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            value->setFixedWidth(110);
+            // Wide enough for the largest value the channel shows, so no digit is cut.
+            // A channel without fixed decimals shows a float's shortest form: up to
+            // nine significant digits, or an exponent.
+            const QString widest = live.decimals < 0 ? QStringLiteral("-8.88888888e-88")
+                                                     : QStringLiteral("-8888")
+                                                           + (live.decimals > 0 ? QStringLiteral(".") : QString())
+                                                           + QString(live.decimals, QLatin1Char('8'));
+            value->setMinimumWidth(value->fontMetrics().horizontalAdvance(widest) + 4);
             grid->addWidget(check, row, 0);
             grid->addWidget(value, row, 1);
             channels_[c].check = check;
@@ -266,6 +273,10 @@ QWidget *PlotWindow::buildChoices()
     groups->addStretch(1);
     scroll->setWidget(list);
     column->addWidget(scroll, 1);
+    // The column is as wide as its widest row needs in this language and font,
+    // beside the scroll bar: a value is never cut at the edge.
+    panel->setFixedWidth(std::max(kChoicesWidth, list->minimumSizeHint().width()
+                                                     + scroll->verticalScrollBar()->sizeHint().width() + 2));
 
     auto *lengthRow = new QHBoxLayout;
     auto *lengthLabel = new QLabel(tr("Time window:"));

@@ -10,6 +10,7 @@
 #include "modalanswer.h"
 #include "paramsession.h"
 #include "paramwindow.h"
+#include "plotwindow.h"
 #include "sessionfactory.h"
 #include "settingstransfer.h"
 
@@ -24,6 +25,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <qwt_plot_curve.h>
 #include "waitfor.h"
 #include <functional>
 #include <memory>
@@ -49,16 +51,19 @@ struct Console {
     kivo::DeviceSession *session = nullptr;
     bool second;
 
-    static sim::SimConfig config(bool second)
+    static sim::SimConfig config(bool second, int monitorHz)
     {
         sim::SimConfig cfg;
         cfg.personality = second ? sim::Personality::Gen2Gimbal : sim::Personality::Gen1Gimbal;
         cfg.typeCode = 0x21;
-        cfg.monitorHz = 0;
+        cfg.monitorHz = monitorHz;
         cfg.tuned = true;
         return cfg;
     }
-    explicit Console(bool secondGeneration) : device(config(secondGeneration)), second(secondGeneration) {}
+    explicit Console(bool secondGeneration, int monitorHz = 0)
+        : device(config(secondGeneration, monitorHz)), second(secondGeneration)
+    {
+    }
 
     bool open()
     {
@@ -122,6 +127,8 @@ private slots:
     void initTestCase();
     void titleButtons_data();
     void titleButtons();
+    void plotButtonShowsTheLiveData_data();
+    void plotButtonShowsTheLiveData();
     void backupDefaultRestore_data();
     void backupDefaultRestore();
     void comparisonShowsTheDifferences();
@@ -166,6 +173,56 @@ void TestBackupDialogs::titleButtons()
         QVERIFY(b->fontMetrics().horizontalAdvance(b->text()) < b->width());
         previous = b->geometry();
     }
+}
+
+void TestBackupDialogs::plotButtonShowsTheLiveData_data()
+{
+    QTest::addColumn<bool>("second");
+    QTest::addColumn<QString>("angle");  // a curve shown from the start
+    QTest::newRow("first generation") << false << QStringLiteral("attitude_roll");
+    QTest::newRow("second generation") << true << QStringLiteral("euler_roll");
+}
+
+// Plot… opens one plot window of the console's own session; the simulator's
+// live records reach its curves and values as the session reports them, a
+// second click brings the same window back, and the console's closing takes
+// the plot with it.
+void TestBackupDialogs::plotButtonShowsTheLiveData()
+{
+    QFETCH(bool, second);
+    QFETCH(QString, angle);
+    Console console(second, 50);
+    QVERIFY(console.open());
+    QVector<double> last;
+    int records = 0;
+    QObject::connect(console.session, &kivo::DeviceSession::liveRecord, console.window.get(),
+                     [&](const QVector<double> &values) {
+                         last = values;
+                         ++records;
+                     });
+    QTest::mouseClick(console.button("pushButton_plot"), Qt::LeftButton);
+    QList<PlotWindow *> plots = console.window->findChildren<PlotWindow *>();
+    QCOMPARE(plots.size(), 1);
+    QPointer<PlotWindow> plot = plots.first();
+    QVERIFY(QTest::qWaitForWindowExposed(plot));
+    int channel = -1;
+    const QVector<kivo::LiveChannel> channels = console.session->liveChannels();
+    for (int c = 0; c < channels.size(); ++c)
+        channel = QLatin1String(channels[c].name) == angle ? c : channel;
+    QVERIFY(channel >= 0);
+    QVERIFY(waitFor([&] { return plot->curve(channel)->dataSize() >= 20; }));
+    QVERIFY(plot->curve(channel)->isVisible());
+    // What the window holds is what the session reported, record for record.
+    QCOMPARE(plot->series().recordsTaken(), qint64(records));
+    for (int c = 0; c < channels.size(); ++c) {
+        const double shown = plot->series().latest(c);
+        QVERIFY2(shown == last[c] || (std::isnan(shown) && std::isnan(last[c])), channels[c].name);
+    }
+    QTest::mouseClick(console.button("pushButton_plot"), Qt::LeftButton);
+    QCOMPARE(console.window->findChildren<PlotWindow *>().size(), 1);
+    console.window->close();
+    console.window.reset();
+    QVERIFY(plot.isNull());
 }
 
 void TestBackupDialogs::backupDefaultRestore_data()

@@ -14,9 +14,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cmath>
 #include <qwt_plot.h>
 #include <qwt_plot_canvas.h>
 #include <qwt_plot_curve.h>
@@ -83,6 +85,8 @@ private slots:
     void recordThroughTheWindow_data();
     void recordThroughTheWindow();
     void closedWindowTakesNoRecords();
+    void valuesAreNeverCut_data();
+    void valuesAreNeverCut();
 
 private:
     void generations();
@@ -301,3 +305,38 @@ void TestPlotWindow::closedWindowTakesNoRecords()
 
 QTEST_MAIN(TestPlotWindow)
 #include "tst_plotwindow.moc"
+
+void TestPlotWindow::valuesAreNeverCut_data()
+{
+    generations();
+}
+
+// Every value beside its check box is readable whole, its widest plausible
+// value included, inside the visible part of the column beside the scroll bar.
+void TestPlotWindow::valuesAreNeverCut()
+{
+    QFETCH(bool, second);
+    Rig rig(second);
+    const QVector<kivo::LiveChannel> channels = rig.session.liveChannels();
+    QVector<double> values;
+    // Fixed decimals: four integer digits and every decimal; a float's shortest
+    // form: nine significant digits behind a sign and a point.
+    for (const kivo::LiveChannel &c : channels)
+        values.append(c.decimals < 0   ? double(-0.000123456789f)
+                      : c.decimals == 0 ? -1999.0
+                                        : -1999.0 - std::pow(10.0, -c.decimals) * 7);
+    rig.session.sendRecord(values);
+    rig.window.refresh();
+    auto *scroll = rig.find<QScrollArea>(QStringLiteral("scrollArea_choices"));
+    QVERIFY(scroll);
+    for (const kivo::LiveChannel &c : channels) {
+        auto *label = rig.find<QLabel>(QStringLiteral("label_value_") + QLatin1String(c.name));
+        QVERIFY2(label, c.name);
+        QVERIFY2(label->text().startsWith(c.decimals < 0 ? QStringLiteral("-0.000123") : QStringLiteral("-1999")),
+                 qPrintable(label->text()));
+        QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width(),
+                 qPrintable(label->text()));
+        const QPoint right = label->mapTo(scroll->viewport(), QPoint(label->width() - 1, 0));
+        QVERIFY2(right.x() < scroll->viewport()->width(), c.name);
+    }
+}
