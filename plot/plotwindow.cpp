@@ -95,6 +95,37 @@ private:
     int channel_;
 };
 
+// A latest value beside its check box: fixed to the size of the widest value
+// its channel shows, in the font it has once the style sheet applies, so a
+// new number repaints the label alone without laying the column out again,
+// and no digit is ever cut.
+class ValueLabel : public QLabel
+{
+public:
+    explicit ValueLabel(const QString &widest) : QLabel(QStringLiteral("\u2014")), widest_(widest)
+    {
+        setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        fit();
+    }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            fit();
+    }
+
+private:
+    void fit()
+    {
+        const QFontMetrics metrics = fontMetrics();
+        setFixedSize(metrics.horizontalAdvance(widest_) + 4, metrics.height() + 4);
+    }
+
+    QString widest_;
+};
+
 } // namespace
 
 PlotWindow::PlotWindow(kivo::DeviceSession *session, QWidget *parent)
@@ -251,17 +282,15 @@ QWidget *PlotWindow::buildChoices()
             auto *check = new QCheckBox(*live.axis ? liveText(live.axis) : liveText(live.quantity));
             check->setObjectName(QStringLiteral("checkBox_") + name);
             check->setStyleSheet(QStringLiteral("QCheckBox { color: %1; }").arg(axisColour(live.axis).name()));
-            auto *value = new QLabel(QStringLiteral("\u2014"));
-            value->setObjectName(QStringLiteral("label_value_") + name);
-            value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            // Wide enough for the largest value the channel shows, so no digit is cut.
-            // A channel without fixed decimals shows a float's shortest form: up to
-            // nine significant digits, or an exponent.
+            // The widest value the channel shows: four integer digits and its
+            // decimals, or for a channel without fixed decimals a float's shortest
+            // form (up to nine significant digits, or an exponent).
             const QString widest = live.decimals < 0 ? QStringLiteral("-8.88888888e-88")
                                                      : QStringLiteral("-8888")
                                                            + (live.decimals > 0 ? QStringLiteral(".") : QString())
                                                            + QString(live.decimals, QLatin1Char('8'));
-            value->setMinimumWidth(value->fontMetrics().horizontalAdvance(widest) + 4);
+            auto *value = new ValueLabel(widest);
+            value->setObjectName(QStringLiteral("label_value_") + name);
             grid->addWidget(check, row, 0);
             grid->addWidget(value, row, 1);
             channels_[c].check = check;
@@ -273,10 +302,10 @@ QWidget *PlotWindow::buildChoices()
     groups->addStretch(1);
     scroll->setWidget(list);
     column->addWidget(scroll, 1);
-    // The column is as wide as its widest row needs in this language and font,
-    // beside the scroll bar: a value is never cut at the edge.
-    panel->setFixedWidth(std::max(kChoicesWidth, list->minimumSizeHint().width()
-                                                     + scroll->verticalScrollBar()->sizeHint().width() + 2));
+    choices_ = panel;
+    choiceList_ = list;
+    choiceScroll_ = scroll;
+    fitChoices();
 
     auto *lengthRow = new QHBoxLayout;
     auto *lengthLabel = new QLabel(tr("Time window:"));
@@ -328,7 +357,10 @@ QWidget *PlotWindow::buildPlots()
     for (int c = 0; c < channels_.size(); ++c) {
         const kivo::LiveChannel &live = liveChannels_[c];
         auto *curve = new QwtPlotCurve(*live.axis ? liveText(live.axis) : liveText(live.quantity));
-        curve->setPen(axisColour(live.axis), 1.0);
+        // A cosmetic one-pixel pen takes the painter's fast path for lines, and
+        // points that fall on the same pixel are drawn once.
+        curve->setPen(axisColour(live.axis), 0.0);
+        curve->setPaintAttribute(QwtPlotCurve::FilterPoints, true);
         curve->setSamples(new LiveCurveData(series_, c));
         curve->setVisible(false);
         curve->attach(quantities_[channels_[c].quantity].plot);
@@ -343,6 +375,9 @@ QwtPlot *PlotWindow::buildPlot(Quantity &q)
     plot->setObjectName(QStringLiteral("plot_") + QString::fromLatin1(liveChannels_[q.channels.first()].name));
     plot->setAutoReplot(false);
     plot->setCanvasBackground(Qt::white);
+    // The canvas is drawn straight into the window: its own backing store
+    // would cost one more copy of the whole canvas for every picture.
+    static_cast<QwtPlotCanvas *>(plot->canvas())->setPaintAttribute(QwtPlotCanvas::BackingStore, false);
     const QString title = liveText(q.key.toLatin1().constData());
     plot->setAxisTitle(QwtPlot::yLeft, q.unit.isEmpty() ? title : QStringLiteral("%1 (%2)").arg(title, q.unit));
     plot->setAxisTitle(QwtPlot::xBottom, tr("Time (s)"));
@@ -390,9 +425,19 @@ QWidget *PlotWindow::buildBottomBar()
     return bar;
 }
 
+void PlotWindow::fitChoices()
+{
+    // The column is as wide as its widest row needs in this language and
+    // font, beside the scroll bar: a value is never cut at the edge. Fonts
+    // change when the style sheet applies, so this runs again on showing.
+    choices_->setFixedWidth(std::max(kChoicesWidth, choiceList_->minimumSizeHint().width()
+                                                         + choiceScroll_->verticalScrollBar()->sizeHint().width() + 2));
+}
+
 void PlotWindow::showEvent(QShowEvent *event)
 {
     ChromeWindow::showEvent(event);
+    fitChoices();
     if (session_ && !recordConnection_)
         recordConnection_ = connect(session_, &kivo::DeviceSession::liveRecord, this, &PlotWindow::onRecord);
     repaint_.start();
@@ -424,8 +469,10 @@ void PlotWindow::onRecord(const QVector<double> &values)
 
 void PlotWindow::refresh()
 {
-    if (series_.recordsTaken() != shownValuesOf_) {
+    const qint64 now = clock_();
+    if (series_.recordsTaken() != shownValuesOf_ && (shownValuesOf_ < 0 || now - valuesShownAtMs_ >= kValueIntervalMs)) {
         shownValuesOf_ = series_.recordsTaken();
+        valuesShownAtMs_ = now;
         for (int c = 0; c < channels_.size(); ++c) {
             const double v = series_.latest(c);
             channels_[c].value->setText(std::isnan(v) && series_.recordsTaken() == 0

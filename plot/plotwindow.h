@@ -20,6 +20,7 @@
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QSpinBox;
 class QVBoxLayout;
 class QwtPlot;
@@ -35,6 +36,10 @@ public:
     // smoothly and keep the window's cost small at any record rate (design
     // choice, see docs/performance.md).
     static constexpr int kRepaintIntervalMs = 100;
+    // The numbers beside the check boxes change at most every 300 ms: a
+    // number that changes ten times a second cannot be read, and each change
+    // costs a repaint (design choice).
+    static constexpr int kValueIntervalMs = 300;
 
     explicit PlotWindow(kivo::DeviceSession *session, QWidget *parent = nullptr);
     ~PlotWindow() override;
@@ -82,6 +87,7 @@ private:
     void onRecord(const QVector<double> &values);
     void showCurve(int channel, bool shown);
     void layoutPlots();
+    void fitChoices();
     void setPaused(bool paused);
     void followTime(QwtPlot *from);
     void recordClicked();
@@ -100,8 +106,12 @@ private:
     QTimer repaint_;
     quint64 drawnRevision_ = ~quint64(0);
     qint64 shownValuesOf_ = -1;
+    qint64 valuesShownAtMs_ = 0;
     bool syncingTime_ = false;
 
+    QWidget *choices_ = nullptr;
+    QWidget *choiceList_ = nullptr;
+    QScrollArea *choiceScroll_ = nullptr;
     QSpinBox *windowLength_ = nullptr;
     QPushButton *pause_ = nullptr;
     QPushButton *record_ = nullptr;

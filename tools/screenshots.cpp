@@ -4,18 +4,24 @@
 
 #include "appglobals.h"
 #include "autoturnwindow.h"
+#include "autoturnsession.h"
+#include "backupdialogs.h"
 #include "bootwindow.h"
 #include "updateconfig.h"
 #include "updateserver.h"
 #include "devicesim.h"
 #include "linkstate.h"
 #include "paramwindow.h"
+#include "plotwindow.h"
+#include "settingstransfer.h"
 #include "startup.h"
 #include "startwindow.h"
 #include "connectserial.h"
 #include "eventwait.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QScrollArea>
 #include <QDir>
 #include <QEvent>
 #include <QLabel>
@@ -23,6 +29,7 @@
 #include <QTabWidget>
 #include <QTranslator>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -161,6 +168,90 @@ bool shootAutoturnWindow(const QString &dir, const QString &lang)
     return ok;
 }
 
+// A tuned second-generation Zen is backed up, set to its defaults, and the
+// backup opened for restoring: the comparison a user sees before Apply, and
+// the same table after Apply has put every value back.
+bool shootRestoreComparison(const QString &dir, const QString &lang)
+{
+    sim::SimConfig cfg;
+    cfg.personality = sim::Personality::Gen2Gimbal;
+    cfg.typeCode = 0x21;
+    cfg.tuned = true;
+    cfg.monitorHz = 20;
+    sim::DeviceSim device(cfg);
+    if (!device.start())
+        return false;
+    AutoturnWindow w(device.portPath(), 0x21);
+    w.show();
+    kivo::waitProcessingEvents(2000);
+    kivo::DeviceSession &session = *w.session();
+    const QByteArray json = kivo::SettingsTransfer::backup(session, nullptr);
+    const params::BackupReadResult file = kivo::SettingsTransfer::readFile(session, json);
+    if (!file.ok())
+        return false;
+    session.restoreDefaults();
+    kivo::waitProcessingEvents(1500);
+    const kivo::SettingsTransfer::Outcome read = kivo::SettingsTransfer::readBlock(session);
+    if (!read.ok())
+        return false;
+    kivo::ComparisonDialog dialog(session.modelTable(), QCoreApplication::translate("kivo::BackupDialogs", "Device"),
+                                  session.block(), QStringLiteral("Zen-2026-12-13-0930.json"), file.backup, &session, &w);
+    dialog.resize(760, 520);
+    dialog.show();
+    bool ok = save(&dialog, dir, QStringLiteral("restore-comparison-") + lang);
+    dialog.apply();
+    ok &= save(&dialog, dir, QStringLiteral("restore-applied-") + lang);
+    dialog.close();
+    w.close();
+    return ok;
+}
+
+// The live plot of either generation after a few seconds of live data.
+bool shootPlotWindow(const QString &dir, const QString &lang)
+{
+    bool ok = true;
+    for (const bool second : {false, true}) {
+        sim::SimConfig cfg;
+        if (second) {
+            cfg.personality = sim::Personality::Gen2Gimbal;
+            cfg.typeCode = 0x21;
+        }
+        cfg.monitorHz = 50;
+        sim::DeviceSim device(cfg);
+        if (!device.start())
+            return false;
+        std::unique_ptr<ChromeWindow> console;
+        kivo::DeviceSession *session = nullptr;
+        if (second) {
+            auto *w = new AutoturnWindow(device.portPath(), 0x21);
+            session = w->session();
+            console.reset(w);
+        } else {
+            auto *w = new ParamWindow(device.portPath(), 0x12);
+            session = w->session();
+            console.reset(w);
+        }
+        console->show();
+        kivo::waitProcessingEvents(2000);
+        PlotWindow plot(session);
+        plot.resize(1000, 760);
+        plot.show();
+        // The list of curves scrolled to the angles that start checked.
+        auto *scroll = plot.findChild<QScrollArea *>(QStringLiteral("scrollArea_choices"));
+        for (QCheckBox *box : plot.findChildren<QCheckBox *>()) {
+            if (box->isChecked() && scroll) {
+                scroll->ensureWidgetVisible(box->parentWidget(), 0, 0);
+                break;
+            }
+        }
+        kivo::waitProcessingEvents(12000);
+        ok &= save(&plot, dir, QStringLiteral("plot-%1-%2").arg(second ? QStringLiteral("gen2") : QStringLiteral("gen1"), lang));
+        plot.close();
+        console->close();
+    }
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -181,6 +272,8 @@ int main(int argc, char *argv[])
         ok &= shootParamWindow(dir, lang);
         ok &= shootBootWindow(dir, lang);
         ok &= shootAutoturnWindow(dir, lang);
+        ok &= shootRestoreComparison(dir, lang);
+        ok &= shootPlotWindow(dir, lang);
         QCoreApplication::removeTranslator(&translator);
     }
     return ok ? 0 : 1;

@@ -1,19 +1,24 @@
 // Console benchmarks, run by hand (see docs/performance.md):
-//   bench_console [SECONDS [RECORDS_PER_SECOND [unpaced]]]
+//   bench_console [SECONDS [RECORDS_PER_SECOND [unpaced]]] [plot]
 // 1. Time from the simulator's port appearing to the console's controls
 //    filled with the device's block, through the start window's scan, with the
 //    simulator pacing its output at the line rate.
 // 2. CPU used by the open console while the simulator streams 50 monitor
 //    records a second, from getrusage over SECONDS (default 30).
+// With "plot" among the arguments the live plot window is open over the
+// console for the measurement, as Plot… opens it.
 // The simulator runs as a separate kivo-sim process, so its own work is not
 // counted.
 
 #include "devicesim.h"
 #include "linkstate.h"
+#include "paramsession.h"
 #include "paramwindow.h"
 #include "startwindow.h"
 #include "connectserial.h"
+#include "benchoptions.h"
 #include "eventwait.h"
+#include "plotwindow.h"
 #include "serialworker.h"
 
 #include <QEventLoop>
@@ -44,15 +49,12 @@ double cpuSeconds() { return userSeconds() + systemSeconds(); }
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    const int seconds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 30;
-    const QString hz = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("50");
+    const BenchOptions options(argc, argv);
+    const int seconds = options.seconds;
+    const QString hz = options.hz;
 
     QProcess simulator;
-    // A third argument "unpaced" lets the simulator write each frame at once.
-    QStringList simArgs{QStringLiteral("--kind"), QStringLiteral("fern2"), QStringLiteral("--monitor-hz"), hz};
-    if (!(argc > 3 && QByteArray(argv[3]) == "unpaced"))
-        simArgs << QStringLiteral("--line-rate");
-    simulator.start(QStringLiteral(KIVO_SIM_PROGRAM), simArgs);
+    simulator.start(QStringLiteral(KIVO_SIM_PROGRAM), options.simulatorArguments(QStringLiteral("fern2")));
     if (!simulator.waitForReadyRead(5000)) {
         std::fprintf(stderr, "the simulator did not start\n");
         return 1;
@@ -81,6 +83,11 @@ int main(int argc, char *argv[])
     std::printf("port to filled controls: %lld ms (line rate on, the console's 1000 ms wait included)\n",
                 sinceport.elapsed());
 
+    if (options.plot) {
+        auto *plot = new PlotWindow(console->session(), console);
+        plot->setWindowFlag(Qt::Window);
+        plot->show();
+    }
     kivo::waitProcessingEvents(1000);  // settle
     const double cpu0 = cpuSeconds();
     const double sys0 = systemSeconds();
@@ -95,9 +102,9 @@ int main(int argc, char *argv[])
     loop.exec();
     const double cpu = cpuSeconds() - cpu0;
     const double sys = systemSeconds() - sys0;
-    std::printf("open console, %s records/s for %d s: %.2f s CPU (%.2f s in the kernel) = %.2f %% of one core"
+    std::printf("open console%s, %s records/s for %d s: %.2f s CPU (%.2f s in the kernel) = %.2f %% of one core"
                 " (%d monitor records shown)\n",
-                qPrintable(hz), seconds, cpu, sys, 100.0 * cpu / (wall.elapsed() / 1000.0), records);
+                options.plot ? " with the plot" : "", qPrintable(hz), seconds, cpu, sys, 100.0 * cpu / (wall.elapsed() / 1000.0), records);
     console->close();
     delete console;
     simulator.terminate();

@@ -1,18 +1,23 @@
 // Second-generation console benchmarks, run by hand (see docs/performance.md):
-//   bench_autoturn [SECONDS [RECORDS_PER_SECOND [unpaced]]]
+//   bench_autoturn [SECONDS [RECORDS_PER_SECOND [unpaced]]] [plot]
 // 1. Time from the simulator's port appearing to the console's controls
 //    filled with the device's block, through the start window's scan, with the
 //    simulator pacing its output at the line rate.
 // 2. CPU used by the open console (its 1 ms poll and 0x00 byte running) while
 //    the simulator streams live data, from getrusage over SECONDS (default 30).
 //    With RECORDS_PER_SECOND 0 this is the idle console.
+// With "plot" among the arguments the live plot window is open over the
+// console for the measurement, as Plot… opens it.
 // The simulator runs as a separate kivo-sim process, so its own work is not
 // counted.
 
+#include "autoturnsession.h"
 #include "autoturnwindow.h"
 #include "autoturnworker.h"
 #include "connectserial.h"
+#include "benchoptions.h"
 #include "eventwait.h"
+#include "plotwindow.h"
 #include "gen2gimbal.h"
 #include "startwindow.h"
 
@@ -39,14 +44,12 @@ void cpu(double &user, double &sys)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    const int runSeconds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 30;
-    const QString hz = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("50");
+    const BenchOptions options(argc, argv);
+    const int runSeconds = options.seconds;
+    const QString hz = options.hz;
 
     QProcess simulator;
-    QStringList simArgs{QStringLiteral("--kind"), QStringLiteral("gen2-zen"), QStringLiteral("--monitor-hz"), hz};
-    if (!(argc > 3 && QByteArray(argv[3]) == "unpaced"))
-        simArgs << QStringLiteral("--line-rate");
-    simulator.start(QStringLiteral(KIVO_SIM_PROGRAM), simArgs);
+    simulator.start(QStringLiteral(KIVO_SIM_PROGRAM), options.simulatorArguments(QStringLiteral("gen2-zen")));
     if (!simulator.waitForReadyRead(5000)) {
         std::fprintf(stderr, "the simulator did not start\n");
         return 1;
@@ -78,6 +81,11 @@ int main(int argc, char *argv[])
     std::printf("port to filled controls: %lld ms (line rate on, the console's 1000 ms wait included)\n",
                 sincePort.elapsed());
 
+    if (options.plot) {
+        auto *plot = new PlotWindow(console->session(), console);
+        plot->setWindowFlag(Qt::Window);
+        plot->show();
+    }
     kivo::waitProcessingEvents(1000);  // settle
     double user0, sys0;
     cpu(user0, sys0);
@@ -93,9 +101,9 @@ int main(int argc, char *argv[])
     double user1, sys1;
     cpu(user1, sys1);
     const double used = (user1 - user0) + (sys1 - sys0);
-    std::printf("open console, %s records/s for %d s: %.2f s CPU (%.2f s in the kernel) = %.2f %% of one core"
+    std::printf("open console%s, %s records/s for %d s: %.2f s CPU (%.2f s in the kernel) = %.2f %% of one core"
                 " (%d live records received)\n",
-                qPrintable(hz), runSeconds, used, sys1 - sys0, 100.0 * used / (wall.elapsed() / 1000.0), records);
+                options.plot ? " with the plot" : "", qPrintable(hz), runSeconds, used, sys1 - sys0, 100.0 * used / (wall.elapsed() / 1000.0), records);
     console->close();
     delete console;
     simulator.terminate();

@@ -38,7 +38,7 @@ private slots:
         info.start(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), deb_, QStringLiteral("Depends")});
         QVERIFY(info.waitForFinished(30000));
         const QString depends = QString::fromLocal8Bit(info.readAllStandardOutput());
-        for (const char *lib : {"libqt5core5a", "libqt5gui5", "libqt5widgets5", "libqt5serialport5"})
+        for (const char *lib : {"libqt5core5a", "libqt5gui5", "libqt5widgets5", "libqt5serialport5", "libqwt-qt5-6"})
             QVERIFY2(depends.contains(QLatin1String(lib)), qPrintable(depends));
     }
 

@@ -8,6 +8,7 @@
 #include "filedialoganswer.h"
 #include "modalanswer.h"
 #include "plotwindow.h"
+#include "startup.h"
 #include "testclock.h"
 
 #include <QCheckBox>
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -85,6 +87,7 @@ private slots:
     void recordThroughTheWindow_data();
     void recordThroughTheWindow();
     void closedWindowTakesNoRecords();
+    void valuesSettleForReading();
     void valuesAreNeverCut_data();
     void valuesAreNeverCut();
 
@@ -308,7 +311,14 @@ QTEST_MAIN(TestPlotWindow)
 
 void TestPlotWindow::valuesAreNeverCut_data()
 {
-    generations();
+    QTest::addColumn<bool>("second");
+    QTest::addColumn<QString>("styleSheet");  // the program's look, whose fonts are larger than the default
+    for (const bool second : {false, true}) {
+        const char *generation = second ? "second generation" : "first generation";
+        QTest::addRow("%s, plain", generation) << second << QString();
+        QTest::addRow("%s, English look", generation) << second << QStringLiteral("en");
+        QTest::addRow("%s, Chinese look", generation) << second << QStringLiteral("zh");
+    }
 }
 
 // Every value beside its check box is readable whole, its widest plausible
@@ -316,7 +326,12 @@ void TestPlotWindow::valuesAreNeverCut_data()
 void TestPlotWindow::valuesAreNeverCut()
 {
     QFETCH(bool, second);
+    QFETCH(QString, styleSheet);
+    qApp->setStyleSheet(styleSheet.isEmpty() ? QString() : kivo::readStyleSheet(styleSheet));
+    QVERIFY(styleSheet.isEmpty() || !qApp->styleSheet().isEmpty());
+    const auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
     Rig rig(second);
+    QVERIFY(QTest::qWaitForWindowExposed(&rig.window));
     const QVector<kivo::LiveChannel> channels = rig.session.liveChannels();
     QVector<double> values;
     // Fixed decimals: four integer digits and every decimal; a float's shortest
@@ -339,4 +354,26 @@ void TestPlotWindow::valuesAreNeverCut()
         const QPoint right = label->mapTo(scroll->viewport(), QPoint(label->width() - 1, 0));
         QVERIFY2(right.x() < scroll->viewport()->width(), c.name);
     }
+}
+
+// The numbers beside the check boxes change at most every 300 ms, so they can
+// be read, and the latest one is shown once the stream stops.
+void TestPlotWindow::valuesSettleForReading()
+{
+    Rig rig(true);
+    const int c = rig.channel("torque_yaw");
+    auto *label = rig.find<QLabel>(QStringLiteral("label_value_torque_yaw"));
+    rig.stream(50);  // 1 s: shown
+    QCOMPARE(label->text(), QString::number(c * 1000 + 49));
+    rig.stream(5);   // 100 ms later: not yet
+    QCOMPARE(label->text(), QString::number(c * 1000 + 49));
+    rig.stream(5);
+    QCOMPARE(label->text(), QString::number(c * 1000 + 49));
+    rig.stream(5);   // 300 ms after the last change
+    QCOMPARE(label->text(), QString::number(c * 1000 + 64));
+    rig.stream(1);   // the stream stops; the window's next pictures show the last value
+    QCOMPARE(label->text(), QString::number(c * 1000 + 64));
+    rig.clock.advance(300);
+    rig.window.refresh();
+    QCOMPARE(label->text(), QString::number(c * 1000 + 65));
 }
