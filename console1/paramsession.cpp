@@ -205,6 +205,10 @@ void ParamSession::lost()
 
 void ParamSession::restored()
 {
+    // Closed while the device was away: the conversation is over, and the
+    // device that comes back hears nothing of it.
+    if (closed_)
+        return;
     reconnecting_ = true;
     worker_->setLinkDown(false);
     emit linkRestored();
@@ -345,6 +349,8 @@ bool ParamSession::isBusy() const
 
 void ParamSession::readAll()
 {
+    if (closed_)
+        return;  // the device was told the console is closing
     send(ReadAll);
 }
 

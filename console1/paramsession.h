@@ -39,7 +39,10 @@ public:
     // edits waiting for their slot, sends the monitor stream off and "console
     // closing", and waits 200 ms processing events so they go out. Nothing is
     // sent when the port never opened or another device took its place.
+    // Nothing goes out after it, not even when the device was away and
+    // comes back.
     void close() override;
+    // Nothing once the session is closed.
     void readAll() override;
     EditResult writeField(const params::FieldDescription &field, double value) override;
     // The save, waiting for its slot when an earlier one is still out.

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 
@@ -116,3 +117,64 @@ struct ConsoleRig {
     // Waits for the event loop to carry requests out (and resends to stop).
     void settle(int ms = 150) { QTest::qWait(ms); }
 };
+
+// A simulated gimbal plugged in behind the link at port, a symbolic link
+// that stays while the device behind it is unplugged and another plugged in
+// (its own block, if given); null when it cannot be started.
+inline std::unique_ptr<sim::DeviceSim> plugIn(const QString &port,
+                                              const sim::SimConfig &cfg = ConsoleRig::quietConfig(),
+                                              const QByteArray &block = QByteArray())
+{
+    auto device = std::make_unique<sim::DeviceSim>(cfg);
+    if (!device->start())
+        return nullptr;
+    if (!block.isEmpty())
+        device->setParamBlock(block);
+    return device->makeLink(port) ? std::move(device) : nullptr;
+}
+
+// A port name that stays while the device behind it is unplugged and another
+// plugged in.
+struct SwapPort {
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("ttyKIVO"));
+    std::unique_ptr<sim::DeviceSim> device;
+
+    explicit SwapPort(bool plugged = true)
+    {
+        kivo::portScanning = false;
+        if (plugged)
+            plug();
+    }
+    bool plug(const sim::SimConfig &cfg = ConsoleRig::quietConfig(), const QByteArray &block = QByteArray())
+    {
+        device = plugIn(path, cfg, block);
+        return device != nullptr;
+    }
+    void unplug() { device.reset(); }
+};
+
+// What may come back on a Fern2's port in its place, as the rows of a data
+// table: the simulator's personality and type code, and what the probe tells
+// of it (its response byte, whether it answered as a second-generation
+// gimbal).
+inline void addOtherDeviceRows()
+{
+    QTest::addColumn<int>("personality");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("response");
+    QTest::addColumn<bool>("secondGeneration");
+    QTest::newRow("a Zen") << int(sim::Personality::Gen1Gimbal) << 0x21 << 0x21 << false;
+    QTest::newRow("a second-generation Fern2") << int(sim::Personality::Gen2Gimbal) << 0x12 << 0x12 << true;
+    QTest::newRow("the Dovad's boot loader") << int(sim::Personality::LoaderDovad) << 0x12 << 0xC1 << false;
+}
+// The simulated device of the current row.
+inline sim::SimConfig otherDeviceConfig()
+{
+    QFETCH(int, personality);
+    QFETCH(int, code);
+    sim::SimConfig cfg = ConsoleRig::quietConfig();
+    cfg.personality = sim::Personality(personality);
+    cfg.typeCode = quint8(code);
+    return cfg;
+}

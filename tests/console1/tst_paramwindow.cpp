@@ -25,19 +25,6 @@
 #include <memory>
 
 namespace {
-// A simulated gimbal plugged in behind the link at port (its own block, if
-// given); null when it cannot be started.
-std::unique_ptr<sim::DeviceSim> plugIn(const QString &port, const sim::SimConfig &cfg = ConsoleRig::quietConfig(),
-                                       const QByteArray &block = QByteArray())
-{
-    auto device = std::make_unique<sim::DeviceSim>(cfg);
-    if (!device->start())
-        return nullptr;
-    if (!block.isEmpty())
-        device->setParamBlock(block);
-    return device->makeLink(port) ? std::move(device) : nullptr;
-}
-
 // Types text into a box and leaves it with Tab, as a user does.
 void typeAndLeave(QAbstractSpinBox *box, const QString &text)
 {
@@ -421,20 +408,9 @@ private slots:
     // Whatever comes back on the port is identified before the console says
     // a word to it: the same model resumes (above); anything else gets the
     // probe only, and is handed on to the window that fits.
-    void anotherDeviceComesBack_data()
-    {
-        QTest::addColumn<int>("personality");
-        QTest::addColumn<int>("code");
-        QTest::addColumn<int>("response");
-        QTest::addColumn<bool>("secondGeneration");
-        QTest::newRow("a Zen") << int(sim::Personality::Gen1Gimbal) << 0x21 << 0x21 << false;
-        QTest::newRow("a second-generation Fern2") << int(sim::Personality::Gen2Gimbal) << 0x12 << 0x12 << true;
-        QTest::newRow("the Dovad's boot loader") << int(sim::Personality::LoaderDovad) << 0x12 << 0xC1 << false;
-    }
+    void anotherDeviceComesBack_data() { addOtherDeviceRows(); }
     void anotherDeviceComesBack()
     {
-        QFETCH(int, personality);
-        QFETCH(int, code);
         QFETCH(int, response);
         QFETCH(bool, secondGeneration);
         kivo::portScanning = false;
@@ -451,10 +427,7 @@ private slots:
         device.reset();  // unplugged
         QTRY_VERIFY_WITH_TIMEOUT(state->text().startsWith(QLatin1String("The device was disconnected.")), 2000);
 
-        sim::SimConfig cfg = ConsoleRig::quietConfig();
-        cfg.personality = sim::Personality(personality);
-        cfg.typeCode = quint8(code);
-        device = plugIn(port, cfg);  // another device plugged in
+        device = plugIn(port, otherDeviceConfig());  // another device plugged in
         QVERIFY(device);
         QTRY_COMPARE_WITH_TIMEOUT(handedOn.size(), 1, 5000);
         QCOMPARE(handedOn.at(0).at(0).toString(), port);
