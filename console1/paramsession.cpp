@@ -483,8 +483,12 @@ bool ParamSession::startAccelerometerCalibration()
 
 bool ParamSession::writeProfile(QIODevice &file, quint8 slot)
 {
-    if (!loadProfile(file, paramBlock_, slot))
+    // Loaded into a copy: a file too short to send leaves the block as the
+    // device has it, so the console never shows values the device does not hold.
+    gen1::ParamBlock loaded = paramBlock_;
+    if (!loadProfile(file, loaded, slot))
         return false;
+    paramBlock_ = loaded;
     if (!worker_->isLinkDown())
         setUnsavedChanges(true);
     send(WriteBlock, paramBlock_.toByteArray());

@@ -207,6 +207,10 @@ void AutoturnSession::onLinkLost()
 
 void AutoturnSession::onLinkRestored()
 {
+    // Closed while the device was away: the conversation is over, and the
+    // device that comes back hears nothing of it.
+    if (closed_)
+        return;
     // The same device is back (the watch identified it): everything is read
     // again, and its next information record tells whether an Orb is still
     // an Orb.
@@ -273,6 +277,8 @@ void AutoturnSession::retryDeferred()
 
 void AutoturnSession::readAll()
 {
+    if (closed_)
+        return;  // the device was told the console is closing
     blockRetries_ = 0;
     send(bytes({ReadAll}));
 }

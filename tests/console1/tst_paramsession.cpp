@@ -576,7 +576,9 @@ private slots:
         QCOMPARE(session.block(), expected);
         QVERIFY(session.hasUnsavedChanges());
 
-        QByteArray shortImage = image.left(273);
+        // A short file of other values: nothing sent, and the session's block
+        // still says what the device holds.
+        QByteArray shortImage(273, char(0x33));
         QBuffer shortFile(&shortImage);
         QVERIFY(shortFile.open(QIODevice::ReadOnly));
         rig.device.clearReceived();
@@ -584,6 +586,7 @@ private slots:
         kivo::waitProcessingEvents(300);
         QCOMPARE(rig.requests(), QStringList());
         QCOMPARE(rig.device.paramBlock(), expected);
+        QCOMPARE(session.block(), expected);
     }
 
     // Closing sends the monitor stream off, then "console closing", exactly

@@ -356,6 +356,37 @@ private slots:
         QVERIFY(cmds.lastIndexOf(hexBytes("2101")) < cmds.indexOf(hexBytes("2100")));
         QVERIFY(cmds.lastIndexOf(hexBytes("1F01")) < cmds.indexOf(hexBytes("1F00")));
         QVERIFY(!rig.device.monitorOn());
+        // The device was told the console is closing: a read-all asked for
+        // afterwards does not go out.
+        rig.device.clearReceived();
+        rig.session->readAll();
+        runFor(500);
+        QCOMPARE(rig.commands(), QList<QByteArray>());
+    }
+
+    // Closed while the device was away: the device that comes back is
+    // identified by the link watch and hears nothing else.
+    void nothingAfterClosingWhileTheDeviceWasAway()
+    {
+        SwapPort port;
+        QVERIFY(port.plug(AutoturnRig::config(0x21, false, 0)));
+        AutoturnSession session(port.path, 0x21);
+        QSignalSpy read(&session, &kivo::DeviceSession::blockRead);
+        QSignalSpy lost(&session, &kivo::DeviceSession::linkLost);
+        QSignalSpy restored(&session, &kivo::DeviceSession::linkRestored);
+        session.open();
+        QTRY_COMPARE_WITH_TIMEOUT(read.size(), 1, 3000);
+        QVERIFY(SessionRig::waitFor([&] { return !session.isBusy(); }));
+        port.device.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, 2000);
+        session.close();
+        QVERIFY(port.plug(AutoturnRig::config(0x21, false, 0)));
+        runFor(3000);
+        QCOMPARE(restored.size(), 0);
+        QVERIFY(!session.isLinkUp());
+        for (const auto &f : port.device->received())
+            QVERIFY2(f.kind == 0x55 && f.func == 0 && f.payload == hexBytes("F1"),
+                     qPrintable(QString::fromLatin1(f.payload.toHex())));
     }
 
     // The channels as a plot or a recording names them.
