@@ -178,7 +178,9 @@ int Run::compareOrRestore(const QString &path, bool restore, bool confirmed)
         case SettingsTransfer::Status::NoDifferences:
             return ExitDone;
         case SettingsTransfer::Status::Done:
-            out(QStringLiteral("Restored: %1 field(s) written, saved and read back.").arg(outcome.written.size()));
+            out(QStringLiteral("Restored: %1 %2 written, saved and read back.")
+                    .arg(outcome.written.size())
+                    .arg(outcome.written.size() == 1 ? QStringLiteral("field") : QStringLiteral("fields")));
             return ExitDone;
         case SettingsTransfer::Status::NotTaken:
             err(outcome.message);

@@ -34,6 +34,9 @@ QString installLanguage(QApplication &app, QTranslator &translator, const QStrin
         return QStringLiteral("zh");
     }
     languageCode = QStringLiteral("en");
+    // English is the source text; its catalogue gives counts their singular.
+    if (translator.load(QStringLiteral("en.qm"), QStringLiteral(":/language/language/")))
+        app.installTranslator(&translator);
     return QStringLiteral("en");
 }
 

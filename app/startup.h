@@ -19,9 +19,11 @@ bool isChineseLocale(const QString &localeName);
 // Registers the enumerations that cross threads by their exact names.
 void registerMetaTypes();
 
-// Sets languageCode from the locale name, installs the Chinese catalogue when
-// it is chosen and loads (translator is owned by the caller and installed only
-// when it loaded), and returns the style-sheet name ("en" or "zh").
+// Sets languageCode from the locale name, installs the catalogue of the
+// chosen language (Chinese, or the English one that holds the singular and
+// plural forms of counts) when it loads (translator is owned by the caller and
+// installed only when it loaded), and returns the style-sheet name ("en" or
+// "zh").
 QString installLanguage(QApplication &app, QTranslator &translator, const QString &localeName);
 
 // The text of the style sheet :/css/css/<name>.css read as Latin-1; empty when

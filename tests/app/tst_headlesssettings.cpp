@@ -155,7 +155,7 @@ void TestHeadlessSettings::backupCompareRestore()
     device.clearReceived();
     r = run({QStringLiteral("--port"), port, QStringLiteral("--restore"), file, QStringLiteral("--yes")});
     QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
-    QVERIFY(r.out.contains(QLatin1String("Restored: 2 field(s)")));
+    QVERIFY(r.out.contains(QLatin1String("Restored: 2 fields written")));
     QCOMPARE(editsReceived(device, second), 2);
     QCOMPARE(device.paramBlock(), saved);
     QCOMPARE(device.nvBlock(), saved);

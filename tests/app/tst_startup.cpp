@@ -71,6 +71,28 @@ private slots:
         QCOMPARE(app->palette().color(QPalette::Window), QColor(QStringLiteral("#F0F0F0")));
     }
 
+    // In English a count says "1 field" and "2 fields", not "field(s)".
+    void englishCountsHaveTheirSingular_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one") << 1 << "Restored: 1 field written, saved to the device's memory and read back.";
+        QTest::newRow("two") << 2 << "Restored: 2 fields written, saved to the device's memory and read back.";
+    }
+    void englishCountsHaveTheirSingular()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, text);
+        auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+        QTranslator translator;
+        kivo::installLanguage(*app, translator, QStringLiteral("en_GB"));
+        QCOMPARE(QCoreApplication::translate(
+                     "kivo::ComparisonDialog",
+                     "Restored: %n field(s) written, saved to the device's memory and read back.", nullptr, count),
+                 text);
+        QCoreApplication::removeTranslator(&translator);
+    }
+
     void styleSheetsDifferInFontAndTrailingRules()
     {
         const QString en = kivo::readStyleSheet(QStringLiteral("en"));

@@ -11,6 +11,7 @@
 #include <QTranslator>
 #include <QFile>
 #include <QHash>
+#include <QSet>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -24,6 +25,8 @@ struct Message {
     QString comment;
     QString translation;
     QString type;  // "", "unfinished", "obsolete", "vanished"
+    bool numerus = false;  // a text that counts something (%n)
+    QStringList forms;     // its translated singular and plural forms
     QString key() const { return context + QLatin1Char('\x1f') + source + QLatin1Char('\x1f') + comment; }
 };
 
@@ -50,6 +53,7 @@ bool readCatalogue(const QString &path, QList<Message> *out, QString *error)
             } else if (name == QLatin1String("message")) {
                 m = Message();
                 m.context = context;
+                m.numerus = xml.attributes().value(QLatin1String("numerus")) == QLatin1String("yes");
                 inMessage = true;
             } else if (inMessage && name == QLatin1String("source")) {
                 m.source = xml.readElementText();
@@ -66,6 +70,7 @@ bool readCatalogue(const QString &path, QList<Message> *out, QString *error)
                     if (xml.isStartElement() && xml.name() == QLatin1String("numerusform")) {
                         plural = true;
                         const QString form = xml.readElementText();
+                        m.forms << form;
                         allForms &= !form.isEmpty();
                         text += form;
                     } else if (xml.isCharacters() && !plural) {
@@ -94,6 +99,7 @@ class TestTranslations : public QObject
 private slots:
     void catalogueIsWellFormed();
     void everyTextHasAFinishedChineseTranslation();
+    void everyCountHasItsEnglishForms();
     void messageBoxButtonsSpeakChinese();
 };
 
@@ -111,10 +117,12 @@ void TestTranslations::catalogueIsWellFormed()
     }
 }
 
-void TestTranslations::everyTextHasAFinishedChineseTranslation()
+// The program's texts as lupdate reads them from the sources.
+static bool scanSources(QList<Message> *found)
 {
     QTemporaryDir dir;
-    QVERIFY(dir.isValid());
+    if (!dir.isValid())
+        return false;
     const QString scanned = dir.filePath(QStringLiteral("scanned.ts"));
 
     // The program's own source folders; those a branch does not have yet are skipped.
@@ -127,15 +135,23 @@ void TestTranslations::everyTextHasAFinishedChineseTranslation()
     args << QStringLiteral("-ts") << scanned;
     QProcess lupdate;
     lupdate.start(QStringLiteral(KIVO_LUPDATE), args);
-    QVERIFY2(lupdate.waitForFinished(120000), "lupdate did not finish");
-    QVERIFY2(lupdate.exitStatus() == QProcess::NormalExit && lupdate.exitCode() == 0,
-             lupdate.readAllStandardError().constData());
+    [&] {
+        QVERIFY2(lupdate.waitForFinished(120000), "lupdate did not finish");
+        QVERIFY2(lupdate.exitStatus() == QProcess::NormalExit && lupdate.exitCode() == 0,
+                 lupdate.readAllStandardError().constData());
+        QString error;
+        QVERIFY2(readCatalogue(scanned, found, &error), qPrintable(error));
+        QVERIFY2(found->size() > 50, "lupdate found hardly any texts");
+    }();
+    return !QTest::currentTestFailed();
+}
 
+void TestTranslations::everyTextHasAFinishedChineseTranslation()
+{
     QList<Message> found, catalogue;
+    QVERIFY(scanSources(&found));
     QString error;
-    QVERIFY2(readCatalogue(scanned, &found, &error), qPrintable(error));
     QVERIFY2(readCatalogue(QStringLiteral(KIVO_TS_FILE), &catalogue, &error), qPrintable(error));
-    QVERIFY2(found.size() > 50, "lupdate found hardly any texts");
 
     QHash<QString, Message> byKey;
     for (const Message &m : catalogue)
@@ -165,6 +181,39 @@ void TestTranslations::everyTextHasAFinishedChineseTranslation()
              qPrintable(QStringLiteral("%1 text(s) need a Chinese translation in resources/translations/zh.ts:\n  ")
                             .arg(missing.size())
                         + missing.join(QStringLiteral("\n  "))));
+}
+
+// English is the source text, and a text that counts something says
+// "field(s)" there: the English catalogue gives each such text its singular
+// and its plural, both with the count, and holds nothing else.
+void TestTranslations::everyCountHasItsEnglishForms()
+{
+    QList<Message> found, english;
+    QVERIFY(scanSources(&found));
+    QString error;
+    QVERIFY2(readCatalogue(QStringLiteral(KIVO_EN_TS_FILE), &english, &error), qPrintable(error));
+    QHash<QString, Message> byKey;
+    for (const Message &m : english)
+        byKey.insert(m.key(), m);
+    QSet<QString> counting;
+    QStringList wrong;
+    for (const Message &m : found) {
+        if (!m.numerus)
+            continue;
+        counting.insert(m.key());
+        const auto it = byKey.constFind(m.key());
+        if (it == byKey.constEnd() || !it->type.isEmpty() || it->forms.size() != 2
+            || !it->forms.at(0).contains(QLatin1String("%n")) || !it->forms.at(1).contains(QLatin1String("%n"))
+            || it->forms.at(0) == it->forms.at(1))
+            wrong << m.context + QStringLiteral(": ") + m.source;
+    }
+    QVERIFY(counting.size() >= 6);
+    for (const Message &m : english)
+        if (!counting.contains(m.key()))
+            wrong << m.context + QStringLiteral(": ") + m.source + QStringLiteral(" (not a counting text of the program)");
+    QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("resources/translations/en.ts needs its singular and plural "
+                                                        "for:\n  ")
+                                         + wrong.join(QStringLiteral("\n  "))));
 }
 
 // The buttons of the program's message boxes come from the toolkit; the
