@@ -106,8 +106,9 @@ int Run::connect()
         return ExitNoDevice;
     }
     bool gone = false;
-    QObject::connect(session_.get(), &DeviceSession::linkLost, [&gone] { gone = true; });
-    QObject::connect(session_.get(), &DeviceSession::replaced, [&gone] { gone = true; });
+    QObject watch;  // the connections end with this wait, not with the session
+    QObject::connect(session_.get(), &DeviceSession::linkLost, &watch, [&gone] { gone = true; });
+    QObject::connect(session_.get(), &DeviceSession::replaced, &watch, [&gone] { gone = true; });
     session_->open();
     const bool ready = waitProcessingEventsUntil(
         [&] { return gone || (session_->hasBlock() && session_->modelKnown()); }, kReadyMs);
@@ -117,7 +118,8 @@ int Run::connect()
         return ExitFailed;
     }
     const params::ModelTable table = session_->modelTable();
-    out(QStringLiteral("Gimbal found: %1 with %2").arg(table.caption, generationText(table.generation)));
+    out(QStringLiteral("Gimbal found: %1 with %2")
+            .arg(params::BackupFile::modelName(table.model, table.caption), generationText(table.generation)));
     if (const auto fw = session_->firmware())
         out(QStringLiteral("Firmware: %1.%2.%3").arg(*fw / 1000000).arg(*fw / 1000 % 1000).arg(*fw % 1000));
     return ExitDone;
@@ -147,12 +149,12 @@ int Run::compareOrRestore(const QString &path, bool restore, bool confirmed)
 {
     // The file is read before the port is touched: a file no device could
     // take ends the run at once.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        err(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+    QByteArray data;
+    QString problem;
+    if (!params::BackupFile::readBytes(path, &data, &problem)) {
+        err(problem);
         return ExitRefusedFile;
     }
-    const QByteArray data = file.readAll();
     const params::BackupReadResult read = params::BackupFile::read(data, lookupModelTable);
     if (!read.ok()) {
         err(read.message);
@@ -160,7 +162,7 @@ int Run::compareOrRestore(const QString &path, bool restore, bool confirmed)
     }
     const params::BackupInfo &info = read.backup.info;
     out(QStringLiteral("Backup file: %1 (%2, made %3)")
-            .arg(path, lookupModelTable(info.generation, info.model).caption,
+            .arg(path, params::BackupFile::modelName(info.model, lookupModelTable(info.generation, info.model).caption),
                  info.date.toUTC().toString(Qt::ISODate)));
     if (const int code = connect())
         return code;

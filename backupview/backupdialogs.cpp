@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
@@ -40,12 +41,44 @@ QString fileTitle(const QString &path, const params::BackupInfo &info)
              firmware);
 }
 
+// A modal note while the program waits for the device (reading, saving).
+// Modal, it keeps the console from being closed, or a button pressed again,
+// while the wait runs inside the console's own handler; it has no Cancel and
+// cannot be closed: it goes when the wait is over.
+class BusyNote : public QProgressDialog
+{
+public:
+    BusyNote(QWidget *parent, const QString &text) : QProgressDialog(text, QString(), 0, 0, parent)
+    {
+        setObjectName(QStringLiteral("BusyNote"));
+        setWindowTitle(QStringLiteral("KIVO Assistant"));
+        setWindowModality(Qt::ApplicationModal);
+        setCancelButton(nullptr);
+        setMinimumDuration(0);
+        setAutoReset(false);
+        setAutoClose(false);
+        show();
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~BusyNote() override
+    {
+        QApplication::restoreOverrideCursor();
+        hide();
+    }
+
+protected:
+    void reject() override {}
+    void closeEvent(QCloseEvent *event) override { event->ignore(); }
+};
+
 // The device's parameters as just read, or a message box saying why not.
 bool readDevice(QWidget *parent, DeviceSession &session, const QString &caption, QByteArray *block)
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const SettingsTransfer::Outcome o = SettingsTransfer::readBlock(session);
-    QApplication::restoreOverrideCursor();
+    SettingsTransfer::Outcome o;
+    {
+        BusyNote note(parent, BackupDialogs::tr("Reading the parameters from the device..."));
+        o = SettingsTransfer::readBlock(session);
+    }
     if (!o.ok()) {
         QMessageBox::warning(parent, caption, o.message);
         return false;
@@ -272,10 +305,12 @@ void BackupDialogs::setStartFolder(const QString &folder)
 void BackupDialogs::backup(QWidget *parent, DeviceSession &session)
 {
     const QString caption = tr("Backup");
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     SettingsTransfer::Outcome outcome;
-    const QByteArray data = SettingsTransfer::backup(session, &outcome);
-    QApplication::restoreOverrideCursor();
+    QByteArray data;
+    {
+        BusyNote note(parent, tr("Reading the parameters from the device..."));
+        data = SettingsTransfer::backup(session, &outcome);
+    }
     if (!outcome.ok()) {
         QMessageBox::warning(parent, caption, outcome.message);
         return;
@@ -295,7 +330,8 @@ void BackupDialogs::backup(QWidget *parent, DeviceSession &session)
     setStartFolder(QFileInfo(path).absolutePath());
     QMessageBox::information(parent, caption,
                              tr("The parameters of the %1 are saved in %2.")
-                                 .arg(session.modelTable().caption, QDir::toNativeSeparators(path)));
+                                 .arg(params::BackupFile::modelName(session.modelCode(), session.modelTable().caption),
+                                      QDir::toNativeSeparators(path)));
 }
 
 bool BackupDialogs::chooseFile(QWidget *parent, const DeviceSession &session, const QString &caption,
@@ -305,13 +341,13 @@ bool BackupDialogs::chooseFile(QWidget *parent, const DeviceSession &session, co
                                          tr("KIVO Assistant backups (*.json);;All files (*)"));
     if (path->isEmpty())
         return false;
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        QMessageBox::warning(parent, caption, tr("%1 could not be read: %2")
-                                                  .arg(QDir::toNativeSeparators(*path), file.errorString()));
+    QByteArray data;
+    QString problem;
+    if (!params::BackupFile::readBytes(*path, &data, &problem)) {
+        QMessageBox::warning(parent, caption, problem);
         return false;
     }
-    const params::BackupReadResult read = SettingsTransfer::readFile(session, file.readAll());
+    const params::BackupReadResult read = SettingsTransfer::readFile(session, data);
     if (!read.ok()) {
         QMessageBox::warning(parent, caption, read.message);
         return false;
@@ -388,6 +424,7 @@ BackupDialogs::CloseAnswer BackupDialogs::askUnsavedChanges(QWidget *parent, Dev
     if (answer == QMessageBox::Save) {
         session.save();
         // Committing the memory may take the device a few seconds.
+        BusyNote note(parent, tr("Saving the changes in the gimbal's memory..."));
         waitProcessingEventsUntil([&session] { return !session.isBusy() || !session.isLinkUp(); },
                                   SettingsTransfer::kSaveMs);
     }

@@ -292,9 +292,10 @@ void AutoturnSession::readAll()
 EditResult AutoturnSession::writeField(const params::FieldDescription &field, double value)
 {
     // Only a field of this generation and model, with a value its control
-    // could hold, on a device that is there.
+    // could hold, on a device that is there, within the block it sent (a
+    // Fern2 sends a shorter one: what lies beyond is not known to exist).
     if (!isLinkUp() || field.code != AutoturnWorker::kFunc || field.sub < 1 || field.sub >= AutoturnWorker::kSubCodeCount
-        || field.offset < 0 || field.offset + field.size() > kBlockSize
+        || field.offset < 0 || field.offset + field.size() > (blockLength_ > 0 ? blockLength_ : kBlockSize)
         || (!field.models.isEmpty() && !field.models.contains(deviceType_)) || !params::acceptsValue(field, value))
         return EditResult::Refused;
     const QByteArray stored = params::encodeValue(field, value);

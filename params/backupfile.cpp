@@ -1,6 +1,9 @@
 #include "backupfile.h"
 
 #include <QJsonArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -80,12 +83,43 @@ QByteArray BackupFile::write(const ModelTable &table, const QByteArray &block, c
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
+QString BackupFile::modelName(quint8 model, const QString &caption)
+{
+    return caption.isEmpty()
+        ? tr("model 0x%1").arg(QString::number(model, 16).toUpper().rightJustified(2, QLatin1Char('0')))
+        : caption;
+}
+
+bool BackupFile::readBytes(const QString &path, QByteArray *data, QString *message)
+{
+    const QFileInfo info(path);
+    const QString shown = QDir::toNativeSeparators(path);
+    if (!info.exists() || !info.isFile()) {
+        *message = tr("%1 is not a file.").arg(shown);
+        return false;
+    }
+    if (info.size() > kMaxFileBytes) {
+        *message = tr("%1 is too large to be a backup made by KIVO Assistant.").arg(shown);
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *message = tr("%1 could not be read: %2").arg(shown, file.errorString());
+        return false;
+    }
+    // Read no more than the limit, should the file grow meanwhile.
+    *data = file.read(kMaxFileBytes + 1);
+    if (data->size() > kMaxFileBytes) {
+        *message = tr("%1 is too large to be a backup made by KIVO Assistant.").arg(shown);
+        return false;
+    }
+    return true;
+}
+
 namespace {
 QString modelText(Generation generation, quint8 model, const QString &caption)
 {
-    const QString name = caption.isEmpty()
-        ? BackupFile::tr("model 0x%1").arg(QString::number(model, 16).toUpper().rightJustified(2, QLatin1Char('0')))
-        : caption;
+    const QString name = BackupFile::modelName(model, caption);
     return generation == Generation::First ? BackupFile::tr("%1 with first-generation firmware").arg(name)
                                            : BackupFile::tr("%1 with second-generation firmware").arg(name);
 }

@@ -91,6 +91,18 @@ public:
     // caption are taken from the table, the rest from info).
     static QByteArray write(const ModelTable &table, const QByteArray &block, const BackupInfo &info);
 
+    // A backup is a few kilobytes; anything larger is no backup of ours.
+    static constexpr qint64 kMaxFileBytes = 1024 * 1024;
+
+    // The contents of the file at path: false, with message (translated)
+    // saying why, for what is no regular file, is larger than any backup, or
+    // cannot be read. A pipe or a device file is never read from.
+    static bool readBytes(const QString &path, QByteArray *data, QString *message);
+
+    // A model as the user knows it: its caption, or "model 0xNN" for one the
+    // consoles show without a name.
+    static QString modelName(quint8 model, const QString &caption);
+
     // Reads a file. With expected, a file of any other model is refused;
     // without, any model the lookup knows is read.
     static BackupReadResult read(const QByteArray &data, const ModelTableLookup &lookup,

@@ -1,5 +1,8 @@
 #include "settingstransfer.h"
 
+#include <QElapsedTimer>
+#include <algorithm>
+
 #include "eventwait.h"
 
 
@@ -29,7 +32,7 @@ bool SettingsTransfer::waitIdle(DeviceSession &session, int ms, const StopCheck 
         [&] { return !session.isBusy() || !session.isLinkUp() || (stop && stop()); }, ms);
 }
 
-SettingsTransfer::Outcome SettingsTransfer::readBlock(DeviceSession &session)
+SettingsTransfer::Outcome SettingsTransfer::readBlock(DeviceSession &session, int ms)
 {
     if (!session.isLinkUp())
         return failed(Status::DeviceGone, goneText());
@@ -41,8 +44,23 @@ SettingsTransfer::Outcome SettingsTransfer::readBlock(DeviceSession &session)
         QObject::connect(&session, &DeviceSession::linkLost, [&gone] { gone = true; });
     const QMetaObject::Connection other =
         QObject::connect(&session, &DeviceSession::replaced, [&gone] { gone = true; });
+    // A device committing its memory may let a request's resends run out
+    // before it answers: slow is not dead, so the read is asked again (no
+    // more often than every 200 ms) until the block arrives, the device goes
+    // away or the time is up.
+    QElapsedTimer elapsed;
+    elapsed.start();
     session.readAll();
-    waitProcessingEventsUntil([&] { return arrived || gone; }, kReadMs);
+    while (!arrived && !gone && elapsed.elapsed() < ms) {
+        const qint64 askedAt = elapsed.elapsed();
+        waitProcessingEventsUntil([&] { return arrived || gone || !session.isBusy(); }, int(ms - askedAt));
+        if (arrived || gone || elapsed.elapsed() >= ms || !session.isLinkUp())
+            break;
+        waitProcessingEventsUntil([&] { return arrived || gone; },
+                                  int(std::max<qint64>(0, std::min<qint64>(askedAt + 200, ms) - elapsed.elapsed())));
+        if (!arrived && !gone && !session.isBusy())
+            session.readAll();
+    }
     QObject::disconnect(read);
     QObject::disconnect(lost);
     QObject::disconnect(other);
@@ -58,8 +76,9 @@ SettingsTransfer::Outcome SettingsTransfer::readBlock(DeviceSession &session)
     // no field shows as a value (a switch other than 0 and 1, a real that is
     // not a number), so a backup holds them as null and a restore never
     // writes them. Nothing the device did not send is taken for its value.
-    block.append(QByteArray(size - block.size(), '\xFF'));
     Outcome o;
+    o.deviceLength = block.size();
+    block.append(QByteArray(size - block.size(), '\xFF'));
     o.block = block;
     return o;
 }
@@ -105,9 +124,11 @@ SettingsTransfer::Outcome SettingsTransfer::restore(DeviceSession &session, cons
     if (!now.ok())
         return now;
 
+    // A field beyond what the device sent (a shorter block than the table's)
+    // is not known to be there: it is never written.
     QVector<params::FieldDifference> toWrite;
     for (const params::FieldDifference &d : params::BackupFile::differences(table, now.block, file.block))
-        if (d.restorable())
+        if (d.restorable() && d.field.offset + d.field.size() <= now.deviceLength)
             toWrite.append(d);
     if (toWrite.isEmpty()) {
         Outcome o;
@@ -142,7 +163,8 @@ SettingsTransfer::Outcome SettingsTransfer::restore(DeviceSession &session, cons
         return failed(Status::DeviceGone, goneText());
 
     say(tr("Reading the parameters back..."));
-    const Outcome back = readBlock(session);
+    // Still committing its memory, the device may answer late.
+    const Outcome back = readBlock(session, kSaveMs);
     if (!back.ok())
         return back;
     o.block = back.block;

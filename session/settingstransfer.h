@@ -48,6 +48,7 @@ public:
         Status status = Status::Done;
         QString message;  // translated, for the user; empty for Done
         QByteArray block;  // the block as last read from the device
+        int deviceLength = 0;  // how many bytes of it the device sent (the rest is 0xFF filling)
         QVector<params::FieldDifference> written;   // restore: the fields written
         QVector<params::FieldDifference> notTaken;  // restore: device value (left) vs file value (right)
         bool ok() const { return status == Status::Done || status == Status::NoDifferences; }
@@ -58,9 +59,10 @@ public:
     // Asked between the steps: true stops the restore (nothing more is sent).
     using StopCheck = std::function<bool()>;
 
-    // Reads the whole block afresh. A block shorter than the model's table
-    // is filled up with 0xFF: the fields beyond it have no value.
-    static Outcome readBlock(DeviceSession &session);
+    // Reads the whole block afresh, asking again while the device is there
+    // but slow to answer, for up to ms. A block shorter than the model's
+    // table is filled up with 0xFF: the fields beyond it have no value.
+    static Outcome readBlock(DeviceSession &session, int ms = kReadMs);
     // A fresh read, as a backup file's contents (empty on failure).
     static QByteArray backup(DeviceSession &session, Outcome *outcome);
     // Reads a file for this session's model: any other model is refused.

@@ -1483,6 +1483,18 @@ Please use it under the guidance of professional after-sales personnel of KIVO.<
         <source>the parameter &quot;%1&quot; holds %2, which its control does not allow (%3 to %4)</source>
         <translation>参数“%1”的值为 %2，超出其控件允许的范围（%3 至 %4）</translation>
     </message>
+    <message>
+        <source>%1 is not a file.</source>
+        <translation>%1 不是文件。</translation>
+    </message>
+    <message>
+        <source>%1 is too large to be a backup made by KIVO Assistant.</source>
+        <translation>%1 过大，不是 KIVO Assistant 制作的备份。</translation>
+    </message>
+    <message>
+        <source>%1 could not be read: %2</source>
+        <translation>无法读取 %1：%2</translation>
+    </message>
 </context>
 <context>
     <name>SettingsTransfer</name>
@@ -1546,10 +1558,6 @@ Please use it under the guidance of professional after-sales personnel of KIVO.<
     <message>
         <source>The parameters of the %1 are saved in %2.</source>
         <translation>%1 的参数已保存到 %2。</translation>
-    </message>
-    <message>
-        <source>%1 could not be read: %2</source>
-        <translation>无法读取 %1：%2</translation>
     </message>
     <message>
         <source>Restore</source>
@@ -1630,6 +1638,14 @@ Please use it under the guidance of professional after-sales personnel of KIVO.<
     <message>
         <source>Restore…</source>
         <translation>恢复…</translation>
+    </message>
+    <message>
+        <source>Reading the parameters from the device...</source>
+        <translation>正在从设备读取参数...</translation>
+    </message>
+    <message>
+        <source>Saving the changes in the gimbal's memory...</source>
+        <translation>正在将更改保存到云台存储器...</translation>
     </message>
 </context>
 <context>

@@ -92,6 +92,8 @@ private slots:
     void backupCompareRestore();
     void refusedFiles_data();
     void refusedFiles();
+    void refusedPaths_data();
+    void refusedPaths();
     void deviceRefusesAField();
     void notAGimbal_data();
     void notAGimbal();
@@ -189,6 +191,29 @@ void TestHeadlessSettings::refusedFiles_data()
     QTest::newRow("newer format") << edited(QStringLiteral("formatVersion"), 7) << 5 << false << "newer version";
     QTest::newRow("another model") << params::BackupFile::write(orb, QByteArray(orb.blockSize, '\0'), info) << 3
                                    << true << "cannot be used with a KIVO Zen";
+    QTest::newRow("larger than any backup") << good + QByteArray(int(params::BackupFile::kMaxFileBytes), ' ') << 5
+                                            << false << "too large to be a backup";
+}
+
+// What is no regular file is never read from: a device file would not end,
+// a folder or a missing file has nothing to read. The port is not touched.
+void TestHeadlessSettings::refusedPaths_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("device file") << QStringLiteral("/dev/zero");
+    QTest::newRow("folder") << QDir::tempPath();
+    QTest::newRow("missing") << QStringLiteral("/nonexistent/zen.json");
+}
+
+void TestHeadlessSettings::refusedPaths()
+{
+    QFETCH(QString, path);
+    sim::DeviceSim device(gimbal(true, 0x21));
+    QVERIFY(device.start());
+    const ProgramRun r = run({QStringLiteral("--port"), device.portPath(), QStringLiteral("--compare"), path});
+    QVERIFY2(r.code == 5, qPrintable(r.out + r.err));
+    QVERIFY2(r.err.contains(QLatin1String("is not a file")), qPrintable(r.err));
+    QVERIFY(device.received().isEmpty());
 }
 
 // A file the device cannot take ends the run before a single edit; one that

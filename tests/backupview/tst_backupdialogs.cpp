@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -129,6 +130,7 @@ private slots:
     void titleButtons();
     void plotButtonShowsTheLiveData_data();
     void plotButtonShowsTheLiveData();
+    void consoleStaysWhileTheDeviceIsSlow();
     void backupDefaultRestore_data();
     void backupDefaultRestore();
     void comparisonShowsTheDifferences();
@@ -223,6 +225,39 @@ void TestBackupDialogs::plotButtonShowsTheLiveData()
     console.window->close();
     console.window.reset();
     QVERIFY(plot.isNull());
+}
+
+// Backup… waits for a device slow to send its parameters (its first
+// requests go unanswered; the read is asked again) under a modal note: the
+// user's click on the console's close button meanwhile does not close the
+// console under the running backup, and the backup completes.
+void TestBackupDialogs::consoleStaysWhileTheDeviceIsSlow()
+{
+    Console console(false);
+    QVERIFY(console.open());
+    const QString file = dir_.filePath(QStringLiteral("slow.json"));
+    QFile::remove(file);
+    console.device.setIgnoredCodes({0x61});
+    QPointer<ChromeWindow> alive(console.window.get());
+    bool noted = false;
+    QTimer::singleShot(400, [&] {
+        noted = QApplication::activeModalWidget()
+                && QApplication::activeModalWidget()->objectName() == QLatin1String("BusyNote");
+        QPushButton *close = console.button("pushButton_close");
+        QTest::mouseClick(console.window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          close->mapTo(console.window.get(), close->rect().center()));
+    });
+    QTimer::singleShot(1500, [&] { console.device.setIgnoredCodes({}); });
+    FileDialogAnswerer files;
+    files.answer(file);
+    ModalAnswerer boxes;
+    QTest::mouseClick(console.button("pushButton_backup"), Qt::LeftButton);
+    QVERIFY(waitFor([&] { return QFile::exists(file) && !boxes.seen.isEmpty(); }));
+    QVERIFY(noted);
+    QVERIFY(alive);
+    QVERIFY(alive->isVisible());
+    QVERIFY(boxes.seen.first().text.contains(file));
+    QVERIFY(kivo::SettingsTransfer::readFile(*console.session, readFile(file)).ok());
 }
 
 void TestBackupDialogs::backupDefaultRestore_data()

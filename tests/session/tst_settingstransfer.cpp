@@ -135,6 +135,7 @@ private slots:
     void fieldTheDeviceRefusesIsReported_data();
     void fieldTheDeviceRefusesIsReported();
     void otherModelsFileIsRefused();
+    void nothingBeyondAShortBlockIsWritten();
     void deviceGoneBeforeRestore();
 };
 
@@ -268,6 +269,53 @@ void TestSettingsTransfer::fieldTheDeviceRefusesIsReported()
     QCOMPARE(restored.notTaken.first().field.name, field);
     QVERIFY(restored.message.contains(refused->translatedCaption()));
     QCOMPARE(fieldsThatDiffer(table, bench.device.paramBlock(), read.backup.block), QStringList{field});
+}
+
+// A second-generation Fern2 sends a shorter block than its table: a file
+// that holds values for the fields beyond it (made with a firmware that sent
+// them, or edited by hand) writes only the fields the device sent, and the
+// session refuses the others outright.
+void TestSettingsTransfer::nothingBeyondAShortBlockIsWritten()
+{
+    Bench bench(true, 0x12);
+    QVERIFY(bench.open());
+    const params::ModelTable table = bench.session->modelTable();
+    const int sent = bench.device.paramBlock().size();
+    QVERIFY(sent < table.blockSize);
+    QStringList beyond;
+    for (const params::FieldDescription &f : table.fields)
+        if (f.offset + f.size() > sent)
+            beyond << f.name;
+    QVERIFY(!beyond.isEmpty());
+
+    SettingsTransfer::Outcome outcome;
+    const QByteArray json = SettingsTransfer::backup(*bench.session, &outcome);
+    QVERIFY(outcome.ok());
+    params::BackupReadResult read = SettingsTransfer::readFile(*bench.session, json);
+    QVERIFY(read.ok());
+    params::Backup file = read.backup;
+    // Every field another value: those the device sent, and those beyond.
+    file.block = tuned(table, file.block);
+    for (const params::FieldDescription &f : table.fields)
+        if (f.offset + f.size() > sent)
+            params::storeValue(f, file.block, otherValue(f, std::nullopt));
+
+    bench.device.clearReceived();
+    const SettingsTransfer::Outcome restored = SettingsTransfer::restore(*bench.session, file);
+    QVERIFY2(restored.status == SettingsTransfer::Status::Done, qPrintable(restored.message));
+    QVERIFY(!restored.written.isEmpty());
+    for (const params::FieldDifference &d : restored.written)
+        QVERIFY2(!beyond.contains(d.field.name), qPrintable(d.field.name));
+    // On the wire: no edit whose sub-code and axis belong to a field beyond.
+    for (const params::FieldDescription &f : table.fields) {
+        if (!beyond.contains(f.name))
+            continue;
+        const QByteArray edit = params::editRequest(f, otherValue(f, std::nullopt)).payload;
+        for (const auto &r : bench.requests())
+            QVERIFY2(!(r.first == 0x9A && r.second.left(2) == edit.left(2)), qPrintable(f.name));
+        QCOMPARE(bench.session->writeField(f, otherValue(f, std::nullopt)), kivo::DeviceSession::EditResult::Refused);
+    }
+    QCOMPARE(fieldsThatDiffer(table, asBackedUp(table, bench.device.paramBlock()), file.block), beyond);
 }
 
 void TestSettingsTransfer::otherModelsFileIsRefused()
