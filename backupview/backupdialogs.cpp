@@ -41,6 +41,15 @@ QString fileTitle(const QString &path, const params::BackupInfo &info)
              firmware);
 }
 
+// A message box whose text is shown as it stands: names from a file (a
+// model's caption, a parameter's name) are never taken for markup.
+void tell(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text)
+{
+    QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
 // A modal note while the program waits for the device (reading, saving).
 // Modal, it keeps the console from being closed, or a button pressed again,
 // while the wait runs inside the console's own handler; it has no Cancel and
@@ -80,7 +89,7 @@ bool readDevice(QWidget *parent, DeviceSession &session, const QString &caption,
         o = SettingsTransfer::readBlock(session);
     }
     if (!o.ok()) {
-        QMessageBox::warning(parent, caption, o.message);
+        tell(parent, QMessageBox::Warning, caption, o.message);
         return false;
     }
     *block = o.block;
@@ -111,6 +120,7 @@ ComparisonDialog::ComparisonDialog(const params::ModelTable &table, const QStrin
     resize(760, 600);
     summary_->setObjectName(QStringLiteral("label_comparison_summary"));
     summary_->setWordWrap(true);
+    summary_->setTextFormat(Qt::PlainText);
     onlyDifferences_->setObjectName(QStringLiteral("checkBox_only_differences"));
     table_view_->setObjectName(QStringLiteral("tableWidget_comparison"));
     table_view_->setColumnCount(3);
@@ -126,6 +136,7 @@ ComparisonDialog::ComparisonDialog(const params::ModelTable &table, const QStrin
     log_->setMaximumHeight(110);
     log_->hide();
     result_->setObjectName(QStringLiteral("label_restore_result"));
+    result_->setTextFormat(Qt::PlainText);
     result_->setWordWrap(true);
     result_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     result_->hide();
@@ -312,7 +323,7 @@ void BackupDialogs::backup(QWidget *parent, DeviceSession &session)
         data = SettingsTransfer::backup(session, &outcome);
     }
     if (!outcome.ok()) {
-        QMessageBox::warning(parent, caption, outcome.message);
+        tell(parent, QMessageBox::Warning, caption, outcome.message);
         return;
     }
     const QString suggested =
@@ -323,12 +334,12 @@ void BackupDialogs::backup(QWidget *parent, DeviceSession &session)
         return;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        QMessageBox::warning(parent, caption, tr("The backup could not be written to %1: %2")
+        tell(parent, QMessageBox::Warning, caption, tr("The backup could not be written to %1: %2")
                                                   .arg(QDir::toNativeSeparators(path), file.errorString()));
         return;
     }
     setStartFolder(QFileInfo(path).absolutePath());
-    QMessageBox::information(parent, caption,
+    tell(parent, QMessageBox::Information, caption,
                              tr("The parameters of the %1 are saved in %2.")
                                  .arg(params::BackupFile::modelName(session.modelCode(), session.modelTable().caption),
                                       QDir::toNativeSeparators(path)));
@@ -344,12 +355,12 @@ bool BackupDialogs::chooseFile(QWidget *parent, const DeviceSession &session, co
     QByteArray data;
     QString problem;
     if (!params::BackupFile::readBytes(*path, &data, &problem)) {
-        QMessageBox::warning(parent, caption, problem);
+        tell(parent, QMessageBox::Warning, caption, problem);
         return false;
     }
     const params::BackupReadResult read = SettingsTransfer::readFile(session, data);
     if (!read.ok()) {
-        QMessageBox::warning(parent, caption, read.message);
+        tell(parent, QMessageBox::Warning, caption, read.message);
         return false;
     }
     setStartFolder(QFileInfo(*path).absolutePath());

@@ -47,6 +47,7 @@ QString LiveRecorder::start(const QString &path, const QVector<LiveChannel> &cha
     path_ = path;
     error_.clear();
     rows_ = 0;
+    savedRows_ = 0;
     decimals_.clear();
     for (const LiveChannel &c : channels)
         decimals_.append(c.decimals);
@@ -91,6 +92,7 @@ bool LiveRecorder::flush()
     if (!file_.flush())
         return fail(tr("Cannot write the file %1: %2"));
     lastFlushMs_ = clock_();
+    savedRows_ = rows_;
     return true;
 }
 
@@ -108,7 +110,9 @@ bool LiveRecorder::fail(const QString &what)
 {
     error_ = what.arg(path_, file_.errorString());
     // What is still buffered cannot be written either: drop it with the file.
+    // The rows the file keeps are those it held at the last flush.
     file_.close();
+    rows_ = savedRows_;
     return false;
 }
 

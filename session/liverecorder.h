@@ -89,6 +89,7 @@ private:
     qint64 startMs_ = 0;
     qint64 lastFlushMs_ = 0;
     qint64 rows_ = 0;
+    qint64 savedRows_ = 0;  // rows in the file as of the last flush
     QByteArray line_;
 };
 

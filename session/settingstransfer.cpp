@@ -155,6 +155,9 @@ SettingsTransfer::Outcome SettingsTransfer::restore(DeviceSession &session, cons
     }
     if (!session.isLinkUp())
         return failed(Status::DeviceGone, goneText());
+    if (stop && stop())
+        return failed(Status::Stopped, tr("The restore was stopped. The fields written so far are in the "
+                                          "device but not saved to its memory."));
 
     say(tr("Saving to the device's memory..."));
     session.save();

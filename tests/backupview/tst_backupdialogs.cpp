@@ -17,6 +17,8 @@
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -134,6 +136,7 @@ private slots:
     void backupDefaultRestore_data();
     void backupDefaultRestore();
     void comparisonShowsTheDifferences();
+    void refusedFileOpensNoTable_data();
     void refusedFileOpensNoTable();
     void unsavedChangesQuestion_data();
     void unsavedChangesQuestion();
@@ -361,15 +364,35 @@ void TestBackupDialogs::comparisonShowsTheDifferences()
 }
 
 // A file that is no backup: a message, no table, nothing sent.
+void TestBackupDialogs::refusedFileOpensNoTable_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("not a backup") << QByteArray("{\"hello\": 1}") << QStringLiteral("not a backup");
+    // A model this program does not know, named in the file with markup:
+    // the box shows the name as it stands.
+    const params::ModelTable zen = kivo::lookupModelTable(params::Generation::Second, 0x21);
+    params::BackupInfo info;
+    info.programVersion = QStringLiteral("1.0.0");
+    info.date = QDateTime(QDate(2026, 12, 1), QTime(10, 0), Qt::UTC);
+    QJsonObject root = QJsonDocument::fromJson(params::BackupFile::write(zen, QByteArray(zen.blockSize, '\0'), info)).object();
+    root.insert(QStringLiteral("model"), 0x77);
+    root.insert(QStringLiteral("modelCaption"), QStringLiteral("<b>Bold</b><img src=\"x.png\">"));
+    QTest::newRow("unknown model with markup") << QJsonDocument(root).toJson()
+                                               << QStringLiteral("made on a <b>Bold</b><img src=\"x.png\">");
+}
+
 void TestBackupDialogs::refusedFileOpensNoTable()
 {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
     Console console(true);
     QVERIFY(console.open());
     const QString file = dir_.filePath(QStringLiteral("notes.json"));
     {
         QFile f(file);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("{\"hello\": 1}");
+        f.write(content);
     }
     console.device.clearReceived();
     FileDialogAnswerer files;
@@ -382,7 +405,8 @@ void TestBackupDialogs::refusedFileOpensNoTable()
     });
     QTest::mouseClick(console.button("pushButton_restore"), Qt::LeftButton);
     QVERIFY(waitFor([&] { return !boxes.seen.isEmpty(); }));
-    QVERIFY(boxes.seen.first().text.contains(QLatin1String("not a backup")));
+    QVERIFY2(boxes.seen.first().text.contains(message), qPrintable(boxes.seen.first().text));
+    QCOMPARE(boxes.seen.first().format, Qt::PlainText);
     QTest::qWait(100);
     QVERIFY(!tableOpened);
     for (const auto &f : console.device.received())

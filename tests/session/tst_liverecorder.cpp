@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QFile>
 #include <QtTest>
 #include <csignal>
 #include <sys/resource.h>
@@ -303,6 +304,14 @@ void TestLiveRecorder::writeFailureStopsTheRecording()
     QVERIFY2(stopped[0][3].toString().contains(path), qPrintable(stopped[0][3].toString()));
     QVERIFY(sent > 100 && sent < 100000);
     QCOMPARE(session.recordListeners(), 0);
+    // The rows it says the file keeps are whole rows in the file.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    const qint64 said = stopped[0][1].toLongLong();
+    QVERIFY(said > 0);
+    QVERIFY2(said <= written.count('\n') - 1, qPrintable(QStringLiteral("%1 rows said, %2 lines in the file")
+                                                             .arg(said).arg(written.count('\n'))));
 }
 
 void TestLiveRecorder::defaultFileName_data()

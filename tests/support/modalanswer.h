@@ -18,6 +18,7 @@ public:
     struct Seen {
         QString title;
         QString text;
+        Qt::TextFormat format;
     };
 
     ModalAnswerer()
@@ -43,7 +44,7 @@ private:
         if (!box || box == last_)
             return;
         last_ = box;
-        seen.append({box->windowTitle(), box->text()});
+        seen.append({box->windowTitle(), box->text(), box->textFormat()});
         QAbstractButton *target = nullptr;
         if (!script_.isEmpty()) {
             const Step step = script_.takeFirst();
