@@ -500,11 +500,23 @@ void PlotWindow::showCurve(int channel, bool shown)
     layoutPlots();
     QwtPlot *plot = plotOf(channel);
     if (plot->isVisible()) {
+        syncingTime_ = true;
         if (!series_.isPaused()) {
             const double end = std::max(series_.shownEnd(), double(series_.windowSeconds()));
             plot->setAxisScale(QwtPlot::xBottom, end - series_.windowSeconds(), end);
+        } else {
+            // Paused, a plot that appears takes the time range the others
+            // show (panned or zoomed), rather than moving theirs to its own.
+            for (const Quantity &q : quantities_) {
+                if (q.plot != plot && q.plot->isVisible()) {
+                    const QwtInterval range = q.plot->axisInterval(QwtPlot::xBottom);
+                    plot->setAxisScale(QwtPlot::xBottom, range.minValue(), range.maxValue());
+                    break;
+                }
+            }
         }
         plot->replot();
+        syncingTime_ = false;
     }
 }
 

@@ -212,6 +212,17 @@ void TestPlotWindow::pauseFreezesAndTimeAxisMoves()
              qPrintable(QString::number(plot->axisInterval(QwtPlot::xBottom).width())));
     QCOMPARE(rig.window.plotOf(o)->axisInterval(QwtPlot::xBottom).width(), plot->axisInterval(QwtPlot::xBottom).width());
 
+    // A plot checked while paused shows the range the others show, and leaves theirs.
+    const QwtInterval viewed = plot->axisInterval(QwtPlot::xBottom);
+    const int t = rig.channel("imu_temperature");
+    QVERIFY(t >= 0);
+    click(rig.find<QCheckBox>(QStringLiteral("checkBox_imu_temperature")));
+    QVERIFY(rig.window.plotOf(t)->isVisible());
+    QCOMPARE(plot->axisInterval(QwtPlot::xBottom).minValue(), viewed.minValue());
+    QCOMPARE(plot->axisInterval(QwtPlot::xBottom).maxValue(), viewed.maxValue());
+    QCOMPARE(rig.window.plotOf(t)->axisInterval(QwtPlot::xBottom).minValue(), viewed.minValue());
+    QCOMPARE(rig.window.plotOf(t)->axisInterval(QwtPlot::xBottom).maxValue(), viewed.maxValue());
+
     // Resume: the newest window again, and dragging no longer moves anything.
     click(pause);
     QCOMPARE(pause->text(), QStringLiteral("Pause"));
