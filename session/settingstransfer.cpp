@@ -127,14 +127,22 @@ SettingsTransfer::Outcome SettingsTransfer::restore(DeviceSession &session, cons
     // A field beyond what the device sent (a shorter block than the table's)
     // is not known to be there: it is never written.
     QVector<params::FieldDifference> toWrite;
-    for (const params::FieldDifference &d : params::BackupFile::differences(table, now.block, file.block))
+    int leftAsTheyAre = 0;  // differing, but the file gives nothing the device could take
+    for (const params::FieldDifference &d : params::BackupFile::differences(table, now.block, file.block)) {
         if (d.restorable() && d.field.offset + d.field.size() <= now.deviceLength)
             toWrite.append(d);
+        else if (d.differs)
+            ++leftAsTheyAre;
+    }
+    if (leftAsTheyAre > 0)
+        say(tr("Left as they are: %1 differing fields for which the file holds no value the device could take "
+               "(shown as -, or beyond what the device sent).")
+                .arg(leftAsTheyAre));
     if (toWrite.isEmpty()) {
         Outcome o;
         o.status = Status::NoDifferences;
         o.block = now.block;
-        say(tr("The device already holds every value of the file."));
+        say(leftAsTheyAre > 0 ? tr("Nothing to write.") : tr("The device already holds every value of the file."));
         return o;
     }
 

@@ -1536,6 +1536,14 @@ Please use it under the guidance of professional after-sales personnel of KIVO.<
             <numerusform>设备未接受 %n 个参数，仍保留它自己的数值（设备 -&gt; 文件）：</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Left as they are: %1 differing fields for which the file holds no value the device could take (shown as -, or beyond what the device sent).</source>
+        <translation>保持不变：%1 个不同的参数，文件中没有设备可接受的数值（显示为 -，或超出设备发送的范围）。</translation>
+    </message>
+    <message>
+        <source>Nothing to write.</source>
+        <translation>无需写入。</translation>
+    </message>
 </context>
 <context>
     <name>kivo::BackupDialogs</name>

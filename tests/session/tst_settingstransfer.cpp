@@ -301,8 +301,13 @@ void TestSettingsTransfer::nothingBeyondAShortBlockIsWritten()
             params::storeValue(f, file.block, otherValue(f, std::nullopt));
 
     bench.device.clearReceived();
-    const SettingsTransfer::Outcome restored = SettingsTransfer::restore(*bench.session, file);
+    QStringList steps;
+    const SettingsTransfer::Outcome restored =
+        SettingsTransfer::restore(*bench.session, file, [&steps](const QString &line) { steps << line; });
     QVERIFY2(restored.status == SettingsTransfer::Status::Done, qPrintable(restored.message));
+    // The user is told which differences stay.
+    QVERIFY2(steps.join(QLatin1Char('\n')).contains(QStringLiteral("Left as they are: %1 differing").arg(beyond.size())),
+             qPrintable(steps.join(QLatin1Char('\n'))));
     QVERIFY(!restored.written.isEmpty());
     for (const params::FieldDifference &d : restored.written)
         QVERIFY2(!beyond.contains(d.field.name), qPrintable(d.field.name));
