@@ -179,6 +179,11 @@ int Run::compareOrRestore(const QString &path, bool restore, bool confirmed)
         switch (outcome.status) {
         case SettingsTransfer::Status::NoDifferences:
             return ExitDone;
+        case SettingsTransfer::Status::NothingWritable:
+            // The device still differs from the file and nothing was
+            // written: what a comparison reports, not a restore done.
+            out(outcome.message);
+            return ExitDifferences;
         case SettingsTransfer::Status::Done:
             out(QStringLiteral("Restored: %1 %2 written, saved and read back.")
                     .arg(outcome.written.size())
@@ -205,7 +210,7 @@ int Run::compareOrRestore(const QString &path, bool restore, bool confirmed)
         if (!d.differs)
             continue;
         ++differing;
-        unrestorable += d.restorable() ? 0 : 1;
+        unrestorable += SettingsTransfer::writable(d, now.deviceLength) ? 0 : 1;
         out(QStringLiteral("Differs: %1").arg(SettingsTransfer::differenceLine(d)));
     }
     if (differing == 0) {
@@ -215,12 +220,14 @@ int Run::compareOrRestore(const QString &path, bool restore, bool confirmed)
     }
     out(QStringLiteral("%1 of %2 fields differ (device -> file).").arg(differing).arg(diffs.size()));
     if (unrestorable > 0)
-        out(QStringLiteral("%1 of them hold a value the file cannot give (shown as -); a restore leaves them "
-                           "as they are.")
+        out(QStringLiteral("%1 of them the file cannot give the device a value for (shown as -, or beyond what "
+                           "the device sent); a restore leaves them as they are.")
                 .arg(unrestorable));
-    if (restore)
+    if (restore && unrestorable < differing)
         out(QStringLiteral("Nothing was written. Run again with --yes to write the differing fields and save "
                            "them."));
+    else if (restore)
+        out(QStringLiteral("Nothing was written, and a restore would write nothing either."));
     return ExitDifferences;
 }
 

@@ -3,6 +3,7 @@
 #include "chromewindow.h"
 #include "eventwait.h"
 #include "plotwindow.h"
+#include "savefilename.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -81,7 +82,7 @@ protected:
 };
 
 // The device's parameters as just read, or a message box saying why not.
-bool readDevice(QWidget *parent, DeviceSession &session, const QString &caption, QByteArray *block)
+bool readDevice(QWidget *parent, DeviceSession &session, const QString &caption, QByteArray *block, int *length)
 {
     SettingsTransfer::Outcome o;
     {
@@ -93,7 +94,27 @@ bool readDevice(QWidget *parent, DeviceSession &session, const QString &caption,
         return false;
     }
     *block = o.block;
+    *length = o.deviceLength;
     return true;
+}
+
+constexpr int kModelWaitMs = 3000;
+
+// A second-generation Orb tells Orb from OrbSpan only in its first
+// information record. Until it has, no backup is made or judged by a model
+// that may be the wrong one: a moment's wait for the record, then a word.
+bool modelKnown(QWidget *parent, DeviceSession &session, const QString &caption)
+{
+    if (!session.modelKnown()) {
+        BusyNote note(parent, BackupDialogs::tr("Waiting for the gimbal to tell its model..."));
+        waitProcessingEventsUntil([&session] { return session.modelKnown() || !session.isLinkUp(); },
+                                  kModelWaitMs);
+    }
+    if (session.modelKnown())
+        return true;
+    tell(parent, QMessageBox::Warning, caption,
+         BackupDialogs::tr("The gimbal has not told its model yet (Orb or OrbSpan). Try again in a moment."));
+    return false;
 }
 
 } // namespace
@@ -101,11 +122,12 @@ bool readDevice(QWidget *parent, DeviceSession &session, const QString &caption,
 // ------------------------------------------------------------- the table
 
 ComparisonDialog::ComparisonDialog(const params::ModelTable &table, const QString &leftTitle, const QByteArray &left,
-                                   const QString &rightTitle, const params::Backup &right, DeviceSession *session,
-                                   QWidget *parent)
+                                   int leftLength, const QString &rightTitle, const params::Backup &right,
+                                   DeviceSession *session, QWidget *parent)
     : QDialog(parent),
       table_(table),
       right_(right),
+      leftLength_(leftLength),
       session_(session),
       summary_(new QLabel(this)),
       onlyDifferences_(new QCheckBox(tr("Show only the differences"), this)),
@@ -195,7 +217,7 @@ void ComparisonDialog::fill(const QByteArray &left)
         }
         table_view_->setRowHidden(row, onlyDifferences_->isChecked() && !d.differs);
         differing += d.differs ? 1 : 0;
-        restorable += d.restorable() ? 1 : 0;
+        restorable += SettingsTransfer::writable(d, leftLength_) ? 1 : 0;
     }
     summary_->setText(differing == 0
                           ? tr("No differences: all %n field(s) hold the same values.", nullptr,
@@ -234,6 +256,8 @@ void ComparisonDialog::apply()
     for (const params::FieldDifference &d : outcome_.notTaken)
         notTaken_ << d.field.name;
     buttons_->button(QDialogButtonBox::Close)->setEnabled(true);
+    if (!outcome_.block.isEmpty())
+        leftLength_ = outcome_.deviceLength;
     fill(outcome_.block);
     switch (outcome_.status) {
     case SettingsTransfer::Status::Done:
@@ -316,6 +340,8 @@ void BackupDialogs::setStartFolder(const QString &folder)
 void BackupDialogs::backup(QWidget *parent, DeviceSession &session)
 {
     const QString caption = tr("Backup");
+    if (!modelKnown(parent, session, caption))
+        return;
     SettingsTransfer::Outcome outcome;
     QByteArray data;
     {
@@ -328,8 +354,8 @@ void BackupDialogs::backup(QWidget *parent, DeviceSession &session)
     }
     const QString suggested =
         QDir(startFolder()).filePath(SettingsTransfer::defaultFileName(session, QDateTime::currentDateTime()));
-    const QString path = QFileDialog::getSaveFileName(parent, tr("Back Up the Parameters"), suggested,
-                                                      tr("KIVO Assistant backups (*.json);;All files (*)"));
+    const QString path = askSaveFileName(parent, tr("Back Up the Parameters"), suggested,
+                                         tr("KIVO Assistant backups (*.json);;All files (*)"), QStringLiteral("json"));
     if (path.isEmpty())
         return;
     QSaveFile file(path);
@@ -371,21 +397,26 @@ bool BackupDialogs::chooseFile(QWidget *parent, const DeviceSession &session, co
 void BackupDialogs::restore(QWidget *parent, DeviceSession &session)
 {
     const QString caption = tr("Restore");
+    if (!modelKnown(parent, session, caption))
+        return;
     params::Backup file;
     QString path;
     if (!chooseFile(parent, session, tr("Restore the Parameters from a Backup"), &file, &path))
         return;
     QByteArray device;
-    if (!readDevice(parent, session, caption, &device))
+    int length = 0;
+    if (!readDevice(parent, session, caption, &device, &length))
         return;
-    ComparisonDialog dialog(session.modelTable(), tr("Device"), device, fileTitle(path, file.info), file, &session,
-                            parent);
+    ComparisonDialog dialog(session.modelTable(), tr("Device"), device, length, fileTitle(path, file.info), file,
+                            &session, parent);
     dialog.exec();
 }
 
 void BackupDialogs::compare(QWidget *parent, DeviceSession &session)
 {
     const QString caption = tr("Compare");
+    if (!modelKnown(parent, session, caption))
+        return;
     QMessageBox ask(QMessageBox::Question, caption, tr("Compare a backup with the device, or two backups?"),
                     QMessageBox::Cancel, parent);
     QPushButton *withDevice = ask.addButton(tr("Backup and Device"), QMessageBox::AcceptRole);
@@ -398,10 +429,11 @@ void BackupDialogs::compare(QWidget *parent, DeviceSession &session)
         if (!chooseFile(parent, session, tr("Compare a Backup with the Device"), &right, &rightPath))
             return;
         QByteArray device;
-        if (!readDevice(parent, session, caption, &device))
+        int length = 0;
+        if (!readDevice(parent, session, caption, &device, &length))
             return;
-        ComparisonDialog dialog(session.modelTable(), tr("Device"), device, fileTitle(rightPath, right.info), right,
-                                nullptr, parent);
+        ComparisonDialog dialog(session.modelTable(), tr("Device"), device, length, fileTitle(rightPath, right.info),
+                                right, nullptr, parent);
         dialog.exec();
     } else if (ask.clickedButton() == twoFiles) {
         params::Backup left;
@@ -409,7 +441,7 @@ void BackupDialogs::compare(QWidget *parent, DeviceSession &session)
         if (!chooseFile(parent, session, tr("The First Backup"), &left, &leftPath)
             || !chooseFile(parent, session, tr("The Second Backup"), &right, &rightPath))
             return;
-        ComparisonDialog dialog(session.modelTable(), fileTitle(leftPath, left.info), left.block,
+        ComparisonDialog dialog(session.modelTable(), fileTitle(leftPath, left.info), left.block, left.block.size(),
                                 fileTitle(rightPath, right.info), right, nullptr, parent);
         dialog.exec();
     }
@@ -438,6 +470,23 @@ BackupDialogs::CloseAnswer BackupDialogs::askUnsavedChanges(QWidget *parent, Dev
         BusyNote note(parent, tr("Saving the changes in the gimbal's memory..."));
         waitProcessingEventsUntil([&session] { return !session.isBusy() || !session.isLinkUp(); },
                                   SettingsTransfer::kSaveMs);
+    }
+    // The device went away before it confirmed the save (the session then
+    // counts the changes as unsaved again): the user chose to keep them, so
+    // closing as if they were kept would mislead. A gimbal on its own
+    // battery still holds them and can save them once it is plugged in again.
+    if (answer == QMessageBox::Save && !session.isLinkUp() && session.hasUnsavedChanges()) {
+        QMessageBox gone(QMessageBox::Warning, tr("Close"),
+                         tr("The gimbal went away before it confirmed the save: the changes may not be in its "
+                            "memory."),
+                         QMessageBox::NoButton, parent);
+        gone.setInformativeText(tr("Keep the console open to save them when the gimbal is back?"));
+        QPushButton *keep = gone.addButton(tr("Keep Open"), QMessageBox::RejectRole);
+        gone.addButton(tr("Close Anyway"), QMessageBox::AcceptRole);
+        gone.setDefaultButton(keep);
+        gone.exec();
+        if (gone.clickedButton() == keep)
+            return CloseAnswer::Cancel;
     }
     return CloseAnswer::Close;
 }

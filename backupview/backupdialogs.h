@@ -34,10 +34,11 @@ class ComparisonDialog : public QDialog
 public:
     // Compares left with right field by field (blocks of the table's model).
     // With a session, the dialog restores: right is the file, left the
-    // device as just read, and Apply writes.
+    // device as just read (of which the device sent leftLength bytes), and
+    // Apply writes.
     ComparisonDialog(const params::ModelTable &table, const QString &leftTitle, const QByteArray &left,
-                     const QString &rightTitle, const params::Backup &right, DeviceSession *session,
-                     QWidget *parent = nullptr);
+                     int leftLength, const QString &rightTitle, const params::Backup &right,
+                     DeviceSession *session, QWidget *parent = nullptr);
 
     // After Apply: what the restore came to.
     const SettingsTransfer::Outcome &outcome() const { return outcome_; }
@@ -59,6 +60,7 @@ private:
 
     params::ModelTable table_;
     params::Backup right_;
+    int leftLength_;
     DeviceSession *session_;
     QVector<params::FieldDifference> differences_;
     QStringList notTaken_;

@@ -192,8 +192,11 @@ void AutoturnSession::onLinkLost()
     // edits still waiting for their slot: say how many. The opening requests
     // are no changes of the user's.
     int unconfirmed = deferred_.size();
-    for (quint8 sub : worker_->busySubCodes())
+    bool saveUnconfirmed = false;
+    for (quint8 sub : worker_->busySubCodes()) {
         unconfirmed += (sub == ReadAll || sub == MonitorSwitch || sub == ConsoleAttached) ? 0 : 1;
+        saveUnconfirmed |= sub == SaveAll;
+    }
     for (auto it = deferred_.constBegin(); it != deferred_.constEnd(); ++it) {
         const quint8 sub = quint8(it.key() >> 8);
         unconfirmed -= (sub == MonitorSwitch || sub == ConsoleAttached) ? 1 : 0;
@@ -202,6 +205,10 @@ void AutoturnSession::onLinkLost()
     worker_->setLinkDown(true);
     if (pollClock_)
         pollClock_->stop();
+    // Design choice: a save the device never confirmed may not have happened,
+    // so the changes count as unsaved again.
+    if (saveUnconfirmed)
+        setUnsavedChanges(true);
     emit linkLost(unconfirmed);
 }
 

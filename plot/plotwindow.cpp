@@ -1,12 +1,12 @@
 #include "plotwindow.h"
 
+#include "savefilename.h"
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -576,11 +576,10 @@ void PlotWindow::recordClicked()
         folder = QDir::homePath();
     const QString model = session_ ? session_->modelTable().caption : QString();
     const QString suggested = QDir(folder).filePath(kivo::LiveRecording::defaultFileName(model, QDateTime::currentDateTime()));
-    QString path = QFileDialog::getSaveFileName(this, tr("Record live data"), suggested, tr("CSV files (*.csv)"));
+    const QString path =
+        kivo::askSaveFileName(this, tr("Record live data"), suggested, tr("CSV files (*.csv)"), QStringLiteral("csv"));
     if (path.isEmpty())
         return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".csv");
     const QString error = recording_.start(path);
     if (!error.isEmpty()) {
         QMessageBox::warning(this, tr("Record live data"), error);

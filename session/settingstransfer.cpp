@@ -129,7 +129,7 @@ SettingsTransfer::Outcome SettingsTransfer::restore(DeviceSession &session, cons
     QVector<params::FieldDifference> toWrite;
     int leftAsTheyAre = 0;  // differing, but the file gives nothing the device could take
     for (const params::FieldDifference &d : params::BackupFile::differences(table, now.block, file.block)) {
-        if (d.restorable() && d.field.offset + d.field.size() <= now.deviceLength)
+        if (writable(d, now.deviceLength))
             toWrite.append(d);
         else if (d.differs)
             ++leftAsTheyAre;
@@ -139,10 +139,19 @@ SettingsTransfer::Outcome SettingsTransfer::restore(DeviceSession &session, cons
                "(shown as -, or beyond what the device sent).")
                 .arg(leftAsTheyAre));
     if (toWrite.isEmpty()) {
-        Outcome o;
-        o.status = Status::NoDifferences;
-        o.block = now.block;
-        say(leftAsTheyAre > 0 ? tr("Nothing to write.") : tr("The device already holds every value of the file."));
+        // Differences that cannot be written remain: the device does not
+        // hold the file's values, and the caller must not say it does.
+        Outcome o = now;
+        if (leftAsTheyAre > 0) {
+            o.status = Status::NothingWritable;
+            o.message = tr("Nothing written: the file holds no value the device could take for the %n differing "
+                           "field(s) (shown as -, or beyond what the device sent).",
+                           nullptr, leftAsTheyAre);
+            say(tr("Nothing to write."));
+        } else {
+            o.status = Status::NoDifferences;
+            say(tr("The device already holds every value of the file."));
+        }
         return o;
     }
 
@@ -179,6 +188,7 @@ SettingsTransfer::Outcome SettingsTransfer::restore(DeviceSession &session, cons
     if (!back.ok())
         return back;
     o.block = back.block;
+    o.deviceLength = back.deviceLength;
     for (const params::FieldDifference &d : params::BackupFile::differences(table, back.block, file.block))
         if (d.differs && d.right)
             for (const params::FieldDifference &w : o.written)
@@ -194,6 +204,11 @@ SettingsTransfer::Outcome SettingsTransfer::restore(DeviceSession &session, cons
             + QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
     }
     return o;
+}
+
+bool SettingsTransfer::writable(const params::FieldDifference &d, int deviceLength)
+{
+    return d.restorable() && d.field.offset + d.field.size() <= deviceLength;
 }
 
 QString SettingsTransfer::defaultFileName(const DeviceSession &session, const QDateTime &when)

@@ -38,6 +38,7 @@ public:
     enum class Status {
         Done,           // backup read, or every differing field written, saved and read back equal
         NoDifferences,  // restore: the device already holds the file's values
+        NothingWritable,  // restore: fields differ, but the file gives none of them a value the device can take
         NotTaken,       // restore: written and saved, but the device kept other values for some fields
         DeviceGone,     // the device went away (or another one answered) meanwhile
         NoAnswer,       // the device did not send its parameters
@@ -51,7 +52,10 @@ public:
         int deviceLength = 0;  // how many bytes of it the device sent (the rest is 0xFF filling)
         QVector<params::FieldDifference> written;   // restore: the fields written
         QVector<params::FieldDifference> notTaken;  // restore: device value (left) vs file value (right)
-        bool ok() const { return status == Status::Done || status == Status::NoDifferences; }
+        bool ok() const
+        {
+            return status == Status::Done || status == Status::NoDifferences || status == Status::NothingWritable;
+        }
     };
 
     // What a restore tells as it goes: one line per step.
@@ -70,6 +74,11 @@ public:
     // Writes the differing fields, saves, reads back (see above).
     static Outcome restore(DeviceSession &session, const params::Backup &file, const StepReport &report = {},
                            const StopCheck &stop = {});
+
+    // A differing field a restore writes: the file gives it a value the
+    // device could take, and it lies within the deviceLength bytes the
+    // device sent.
+    static bool writable(const params::FieldDifference &d, int deviceLength);
 
     // A file name for a backup of this device at this moment, e.g.
     // "KIVO-Zen-2026-12-13-0530.json".

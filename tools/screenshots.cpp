@@ -195,7 +195,8 @@ bool shootRestoreComparison(const QString &dir, const QString &lang)
     if (!read.ok())
         return false;
     kivo::ComparisonDialog dialog(session.modelTable(), QCoreApplication::translate("kivo::BackupDialogs", "Device"),
-                                  session.block(), QStringLiteral("Zen-2026-12-13-0930.json"), file.backup, &session, &w);
+                                  read.block, read.deviceLength, QStringLiteral("Zen-2026-12-13-0930.json"),
+                                  file.backup, &session, &w);
     dialog.resize(760, 520);
     dialog.show();
     bool ok = save(&dialog, dir, QStringLiteral("restore-comparison-") + lang);

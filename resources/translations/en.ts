@@ -32,6 +32,13 @@
             <numerusform>The device did not take %n fields; it keeps its own values (device -&gt; file):</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>Nothing written: the file holds no value the device could take for the %n differing field(s) (shown as -, or beyond what the device sent).</source>
+        <translation>
+            <numerusform>Nothing written: the file holds no value the device could take for the %n differing field (shown as -, or beyond what the device sent).</numerusform>
+            <numerusform>Nothing written: the file holds no value the device could take for the %n differing fields (shown as -, or beyond what the device sent).</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>kivo::ComparisonDialog</name>

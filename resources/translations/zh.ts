@@ -1544,6 +1544,12 @@ Please use it under the guidance of professional after-sales personnel of KIVO.<
         <source>Nothing to write.</source>
         <translation>无需写入。</translation>
     </message>
+    <message numerus="yes">
+        <source>Nothing written: the file holds no value the device could take for the %n differing field(s) (shown as -, or beyond what the device sent).</source>
+        <translation>
+            <numerusform>未写入任何参数：文件中没有设备可接受的数值，涉及 %n 个不同的参数（显示为 -，或超出设备发送的范围）。</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>kivo::BackupDialogs</name>
@@ -1655,6 +1661,30 @@ Please use it under the guidance of professional after-sales personnel of KIVO.<
         <source>Saving the changes in the gimbal's memory...</source>
         <translation>正在将更改保存到云台存储器...</translation>
     </message>
+    <message>
+        <source>The gimbal went away before it confirmed the save: the changes may not be in its memory.</source>
+        <translation>云台在确认保存之前已断开：这些更改可能没有保存在它的存储器中。</translation>
+    </message>
+    <message>
+        <source>Keep the console open to save them when the gimbal is back?</source>
+        <translation>保持控制台打开，以便云台重新连接后保存这些更改？</translation>
+    </message>
+    <message>
+        <source>Keep Open</source>
+        <translation>保持打开</translation>
+    </message>
+    <message>
+        <source>Close Anyway</source>
+        <translation>仍然关闭</translation>
+    </message>
+    <message>
+        <source>Waiting for the gimbal to tell its model...</source>
+        <translation>正在等待云台报告其型号...</translation>
+    </message>
+    <message>
+        <source>The gimbal has not told its model yet (Orb or OrbSpan). Try again in a moment.</source>
+        <translation>云台尚未报告其型号（Orb 或 OrbSpan）。请稍后再试。</translation>
+    </message>
 </context>
 <context>
     <name>kivo::ComparisonDialog</name>
@@ -1715,6 +1745,15 @@ Please use it under the guidance of professional after-sales personnel of KIVO.<
     <message>
         <source>Nothing to write: the device already holds the file's values.</source>
         <translation>无需写入：设备已保存文件中的数值。</translation>
+    </message>
+</context>
+<context>
+    <name>kivo::SaveFileName</name>
+    <message>
+        <source>%1 already exists.
+Do you want to replace it?</source>
+        <translation>%1 已存在。
+要替换它吗？</translation>
     </message>
 </context>
 </TS>

@@ -95,6 +95,7 @@ private slots:
     void refusedPaths_data();
     void refusedPaths();
     void deviceRefusesAField();
+    void differencesNoneCanTake();
     void notAGimbal_data();
     void notAGimbal();
     void recordsTheLiveData();
@@ -260,6 +261,41 @@ void TestHeadlessSettings::deviceRefusesAField()
     QVERIFY(r.err.contains(QLatin1String("did not take 1 field")));
     QVERIFY(r.err.contains(refused->caption()));
     QVERIFY(!r.err.contains(table.field(names.last())->caption()));
+}
+
+// The only difference is a switch value no control holds: the dry run says
+// a restore would write nothing, and --yes writes and saves nothing and
+// exits as for differences found, not as for a restore done.
+void TestHeadlessSettings::differencesNoneCanTake()
+{
+    sim::DeviceSim device(gimbal(false, 0x21));
+    QVERIFY(device.start());
+    const params::ModelTable table = tableOf(false, 0x21);
+    QByteArray block = device.paramBlock();
+    block[table.field(QStringLiteral("checkBox_pit_enable"))->offset] = char(7);
+    params::BackupInfo info;
+    info.programVersion = QStringLiteral("1.0.0");
+    info.date = QDateTime(QDate(2026, 12, 1), QTime(10, 0), Qt::UTC);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("zen.json"));
+    QVERIFY(writeFile(file, params::BackupFile::write(table, block, info)));
+    const QByteArray nv = device.nvBlock();
+
+    ProgramRun r = run({QStringLiteral("--port"), device.portPath(), QStringLiteral("--restore"), file});
+    QVERIFY2(r.code == 4, qPrintable(r.out + r.err));
+    QCOMPARE(r.out.count(QStringLiteral("Differs: ")), 1);
+    QVERIFY2(r.out.contains(QLatin1String("a restore would write nothing either")), qPrintable(r.out));
+    QVERIFY(!r.out.contains(QLatin1String("Run again with --yes")));
+
+    device.clearReceived();
+    r = run({QStringLiteral("--port"), device.portPath(), QStringLiteral("--restore"), file, QStringLiteral("--yes")});
+    QVERIFY2(r.code == 4, qPrintable(r.out + r.err));
+    QVERIFY2(r.out.contains(QLatin1String("Nothing written")), qPrintable(r.out));
+    QVERIFY(!r.out.contains(QLatin1String("Restored")));
+    QCOMPARE(editsReceived(device, false), 0);
+    for (const auto &f : device.received())
+        QVERIFY2(!(f.func == 0x63 && f.payload.startsWith('\x02')), "a save went out");
+    QCOMPARE(device.nvBlock(), nv);
 }
 
 void TestHeadlessSettings::notAGimbal_data()

@@ -49,22 +49,27 @@ QByteArray readFile(const QString &path)
 // A console of either generation on a simulated gimbal tuned away from its
 // factory values.
 struct Console {
-    sim::DeviceSim device;
+    std::unique_ptr<sim::DeviceSim> plugged;
+    sim::DeviceSim &device;  // not to be used after unplug()
     std::unique_ptr<ChromeWindow> window;
     kivo::DeviceSession *session = nullptr;
     bool second;
+    quint8 type;
 
-    static sim::SimConfig config(bool second, int monitorHz)
+    static sim::SimConfig config(bool second, int monitorHz, quint8 type)
     {
         sim::SimConfig cfg;
         cfg.personality = second ? sim::Personality::Gen2Gimbal : sim::Personality::Gen1Gimbal;
-        cfg.typeCode = 0x21;
+        cfg.typeCode = type;
         cfg.monitorHz = monitorHz;
         cfg.tuned = true;
         return cfg;
     }
-    explicit Console(bool secondGeneration, int monitorHz = 0)
-        : device(config(secondGeneration, monitorHz)), second(secondGeneration)
+    explicit Console(bool secondGeneration, int monitorHz = 0, quint8 typeCode = 0x21)
+        : plugged(std::make_unique<sim::DeviceSim>(config(secondGeneration, monitorHz, typeCode))),
+          device(*plugged),
+          second(secondGeneration),
+          type(typeCode)
     {
     }
 
@@ -73,11 +78,11 @@ struct Console {
         if (!device.start())
             return false;
         if (second) {
-            auto *w = new AutoturnWindow(device.portPath(), 0x21);
+            auto *w = new AutoturnWindow(device.portPath(), type);
             session = w->session();
             window.reset(w);
         } else {
-            auto *w = new ParamWindow(device.portPath(), 0x21);
+            auto *w = new ParamWindow(device.portPath(), type);
             session = w->session();
             window.reset(w);
         }
@@ -101,6 +106,17 @@ struct Console {
         QTest::keyClick(box, Qt::Key_Return);
     }
     quint8 powerInDevice(const QByteArray &block) const { return quint8(block.at(second ? 112 : 73)); }
+    void unplug() { plugged.reset(); }
+    // An edit of that box the gimbal took but has not saved: its value, or
+    // -1 when the gimbal did not take it.
+    int editWithoutSaving()
+    {
+        const int edited = powerInDevice(device.nvBlock()) == 33 ? 34 : 33;
+        editPower(edited);
+        if (!waitFor([&] { return powerInDevice(device.paramBlock()) == edited; }) || !session->hasUnsavedChanges())
+            return -1;
+        return edited;
+    }
 };
 
 // Runs action once, when a comparison dialog is the active modal window,
@@ -140,6 +156,10 @@ private slots:
     void refusedFileOpensNoTable();
     void unsavedChangesQuestion_data();
     void unsavedChangesQuestion();
+    void deviceGoneBeforeTheSave_data();
+    void deviceGoneBeforeTheSave();
+    void nothingToApplyBeyondAShortBlock();
+    void modelNotToldYet();
 
 private:
     QTemporaryDir dir_;
@@ -281,8 +301,10 @@ void TestBackupDialogs::backupDefaultRestore()
     const QString file = dir_.filePath(second ? QStringLiteral("gen2.json") : QStringLiteral("gen1.json"));
     QFile::remove(file);
     {
+        // A name typed without its suffix: the backup gets ".json", so the
+        // restore's file dialog shows it.
         FileDialogAnswerer files;
-        files.answer(file);
+        files.answer(file.chopped(5));
         ModalAnswerer boxes;
         QTest::mouseClick(console.button("pushButton_backup"), Qt::LeftButton);
         QVERIFY(waitFor([&] { return QFile::exists(file) && !boxes.seen.isEmpty(); }));
@@ -337,7 +359,7 @@ void TestBackupDialogs::comparisonShowsTheDifferences()
     QVERIFY(power && follow);
     params::storeValue(*power, right.block, 12);
     right.block[follow->offset] = char(7);  // a switch the console cannot show
-    ComparisonDialog dialog(table, QStringLiteral("Left"), left, QStringLiteral("Right"), right, nullptr);
+    ComparisonDialog dialog(table, QStringLiteral("Left"), left, left.size(), QStringLiteral("Right"), right, nullptr);
     dialog.show();
     QCOMPARE(dialog.differingFields(), (QStringList{power->name, follow->name}));
     QVERIFY(!dialog.findChild<QPushButton *>(QStringLiteral("pushButton_apply")));
@@ -436,10 +458,8 @@ void TestBackupDialogs::unsavedChangesQuestion()
     Console console(second);
     QVERIFY(console.open());
     const quint8 saved = console.powerInDevice(console.device.nvBlock());
-    const int edited = saved == 33 ? 34 : 33;
-    console.editPower(edited);
-    QVERIFY(waitFor([&] { return console.powerInDevice(console.device.paramBlock()) == edited; }));
-    QVERIFY(console.session->hasUnsavedChanges());
+    const int edited = console.editWithoutSaving();
+    QVERIFY(edited >= 0);
 
     ModalAnswerer boxes;
     boxes.answer(QMessageBox::StandardButton(answer));
@@ -459,6 +479,123 @@ void TestBackupDialogs::unsavedChangesQuestion()
     QTest::qWait(300);
     QCOMPARE(boxes.seen.size(), 1);
     QVERIFY(!console.window->isVisible());
+}
+
+void TestBackupDialogs::deviceGoneBeforeTheSave_data()
+{
+    QTest::addColumn<bool>("second");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("gen1, Keep Open") << false << QStringLiteral("Keep Open");
+    QTest::newRow("gen2, Close Anyway") << true << QStringLiteral("Close Anyway");
+}
+
+// Save chosen in the close question, but the gimbal went away before it
+// could save: the console says the changes may not be in its memory, and
+// stays open if the user wants to save them once the gimbal is back.
+void TestBackupDialogs::deviceGoneBeforeTheSave()
+{
+    QFETCH(bool, second);
+    QFETCH(QString, answer);
+    Console console(second);
+    QVERIFY(console.open());
+    QVERIFY(console.editWithoutSaving() >= 0);
+
+    // The question is open when the gimbal is unplugged; then the user
+    // picks Save, and answers what follows.
+    QStringList texts;
+    QPointer<QMessageBox> last;
+    QTimer watch;
+    watch.setInterval(20);
+    connect(&watch, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || box == last)
+            return;
+        last = box;
+        texts << box->text();
+        if (texts.size() == 1) {
+            console.unplug();
+            QVERIFY(waitFor([&] { return !console.session->isLinkUp(); }));
+            QTest::mouseClick(box->button(QMessageBox::Save), Qt::LeftButton);
+            return;
+        }
+        for (QAbstractButton *b : box->buttons())
+            if (b->text() == answer)
+                QTest::mouseClick(b, Qt::LeftButton);
+    });
+    watch.start();
+    console.window->close();
+    QVERIFY(waitFor([&] { return texts.size() == 2; }));
+    QVERIFY(texts[0].contains(QLatin1String("not saved")));
+    QVERIFY2(texts[1].contains(QLatin1String("went away before it confirmed the save")), qPrintable(texts[1]));
+    QTest::qWait(300);
+    QCOMPARE(console.window->isVisible(), answer == QLatin1String("Keep Open"));
+    QVERIFY(console.session->hasUnsavedChanges());
+}
+
+// A second-generation Fern2 sends a shorter block than its table: a file
+// that differs only in fields beyond it leaves nothing to apply, and the
+// table still shows the differences.
+void TestBackupDialogs::nothingToApplyBeyondAShortBlock()
+{
+    Console console(true, 0, 0x12);
+    QVERIFY(console.open());
+    const params::ModelTable table = console.table();
+    const int sent = console.device.paramBlock().size();
+    QVERIFY(sent < table.blockSize);
+    kivo::SettingsTransfer::Outcome outcome;
+    const params::BackupReadResult read = kivo::SettingsTransfer::readFile(
+        *console.session, kivo::SettingsTransfer::backup(*console.session, &outcome));
+    QVERIFY(read.ok());
+    QByteArray block = read.backup.block;
+    QStringList beyond;
+    for (const params::FieldDescription &f : table.fields)
+        if (f.offset + f.size() > sent) {
+            params::storeValue(f, block, f.minimum);
+            beyond << f.name;
+        }
+    QVERIFY(!beyond.isEmpty());
+    const QString file = dir_.filePath(QStringLiteral("fern2-longer.json"));
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(params::BackupFile::write(table, block, read.backup.info));
+    }
+    FileDialogAnswerer files;
+    files.answer(file);
+    QStringList differing;
+    bool applyEnabled = true;
+    const auto watch = whenComparisonOpens([&](ComparisonDialog *dialog) {
+        differing = dialog->differingFields();
+        applyEnabled = dialog->findChild<QPushButton *>(QStringLiteral("pushButton_apply"))->isEnabled();
+        dialog->reject();
+    });
+    console.device.clearReceived();
+    QTest::mouseClick(console.button("pushButton_restore"), Qt::LeftButton);
+    QCOMPARE(differing, beyond);
+    QVERIFY(!applyEnabled);
+    for (const auto &f : console.device.received())
+        QVERIFY2(f.func != 0x9A || f.payload.isEmpty() || quint8(f.payload.at(0)) > 0x13,
+                 qPrintable(QString::fromLatin1(f.payload.toHex())));
+}
+
+// A second-generation Orb tells Orb from OrbSpan in its information record.
+// One that has not sent it yet gets a word, and no file is asked for.
+void TestBackupDialogs::modelNotToldYet()
+{
+    Console console(true, 0, 0x51);
+    console.device.setIgnoredCodes({0x21});  // the opening request brings no information record
+    QVERIFY(console.open());
+    QVERIFY(!console.session->modelKnown());
+    FileDialogAnswerer files;
+    ModalAnswerer boxes;
+    for (const char *button : {"pushButton_backup", "pushButton_restore", "pushButton_compare"}) {
+        const int before = boxes.seen.size();
+        QTest::mouseClick(console.button(button), Qt::LeftButton);
+        QVERIFY(waitFor([&] { return boxes.seen.size() == before + 1; }));
+        QVERIFY2(boxes.seen.last().text.contains(QLatin1String("has not told its model yet")),
+                 qPrintable(boxes.seen.last().text));
+    }
+    QCOMPARE(files.seen, 0);
 }
 
 QTEST_MAIN(TestBackupDialogs)

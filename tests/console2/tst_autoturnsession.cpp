@@ -8,6 +8,7 @@
 
 #include "autoturnrig.h"
 #include "autoturnsession.h"
+#include "eventwait.h"
 #include "gen2fields.h"
 
 #include <QSerialPort>
@@ -530,6 +531,44 @@ private slots:
             QVERIFY2(!(f.func == 0x9A && (f.payload == hexBytes("2A010000A040") || f.payload == hexBytes("2A010000C040")
                                           || f.payload == hexBytes("2A010000E040"))),
                      "an edit of the device that went away reached the one that came back");
+    }
+
+    // Saved, but unplugged before the device confirmed the save: the save
+    // may not have happened, so the changes count as unsaved again. A save
+    // the device confirmed stays saved through the loss.
+    void saveUnconfirmedAtTheLoss_data()
+    {
+        QTest::addColumn<bool>("confirmed");
+        QTest::newRow("save never confirmed") << false;
+        QTest::newRow("save confirmed") << true;
+    }
+    void saveUnconfirmedAtTheLoss()
+    {
+        QFETCH(bool, confirmed);
+        SwapPort port;
+        QVERIFY(port.plug(AutoturnRig::config(0x21, false, 0)));
+        AutoturnSession session(port.path, 0x21);
+        QSignalSpy lost(&session, &kivo::DeviceSession::linkLost);
+        QSignalSpy read(&session, &kivo::DeviceSession::blockRead);
+        session.open();
+        QTRY_COMPARE_WITH_TIMEOUT(read.size(), 1, 3000);
+        QVERIFY(SessionRig::waitFor([&] { return !session.isBusy(); }));
+        const params::ModelTable table = session.modelTable();
+        const params::FieldDescription *deadband = table.field(QStringLiteral("spinBox_deadband_pit"));
+        QCOMPARE(session.writeField(*deadband, 5), EditResult::Sent);
+        QVERIFY(SessionRig::waitFor([&] { return !session.isBusy(); }));
+        QVERIFY(session.hasUnsavedChanges());
+        if (!confirmed)
+            port.device->setIgnoredCodes({0x19});
+        session.save();
+        QVERIFY(!session.hasUnsavedChanges());
+        if (confirmed)
+            QVERIFY(SessionRig::waitFor([&] { return !session.isBusy(); }));
+        else
+            kivo::waitProcessingEvents(30);
+        port.device.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, 2000);
+        QCOMPARE(session.hasUnsavedChanges(), !confirmed);
     }
 
     // Another device on the port after the unplug: told apart by the probe,

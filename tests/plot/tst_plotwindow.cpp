@@ -12,6 +12,8 @@
 #include "testclock.h"
 
 #include <QCheckBox>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -86,6 +88,8 @@ private slots:
     void pauseFreezesAndTimeAxisMoves();
     void recordThroughTheWindow_data();
     void recordThroughTheWindow();
+    void existingFileIsAskedAbout_data();
+    void existingFileIsAskedAbout();
     void closedWindowTakesNoRecords();
     void valuesSettleForReading();
     void valuesAreNeverCut_data();
@@ -296,6 +300,62 @@ void TestPlotWindow::recordThroughTheWindow()
     QTRY_COMPARE(boxes.seen.size(), 2);
     QVERIFY2(boxes.seen[1].text.contains(QStringLiteral("missing/folder")), qPrintable(boxes.seen[1].text));
     QVERIFY(!rig.window.recording().isRecording());
+}
+
+void TestPlotWindow::existingFileIsAskedAbout_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("kept") << int(QMessageBox::No);
+    QTest::newRow("replaced") << int(QMessageBox::Yes);
+}
+
+// A name typed without its suffix that names an earlier recording once the
+// suffix is added: the dialog asks before that file is replaced. Kept, the
+// file stays as it was and nothing records; replaced, the new recording
+// takes its place.
+void TestPlotWindow::existingFileIsAskedAbout()
+{
+    QFETCH(int, answer);
+    Rig rig(false);
+    const QString stem = dir_.filePath(QStringLiteral("earlier-%1").arg(answer));
+    const QByteArray earlier("time_s,earlier\n0.000,1\n");
+    {
+        QFile f(stem + QStringLiteral(".csv"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(earlier);
+    }
+    FileDialogAnswerer files;
+    ModalAnswerer boxes;
+    boxes.answer(QMessageBox::StandardButton(answer));
+    // Kept: the file dialog comes back for another name; the user leaves it.
+    QTimer leave;
+    leave.setInterval(20);
+    connect(&leave, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (dialog && !boxes.seen.isEmpty())
+            QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    leave.start();
+    files.answer(stem);
+    click(rig.find<QPushButton>(QStringLiteral("pushButton_record")));
+    QTRY_COMPARE(boxes.seen.size(), 1);
+    QVERIFY2(boxes.seen[0].text.contains(QStringLiteral("already exists")), qPrintable(boxes.seen[0].text));
+    QTest::qWait(100);
+    QFile file(stem + QStringLiteral(".csv"));
+    if (answer == QMessageBox::No) {
+        QVERIFY(!rig.window.recording().isRecording());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), earlier);
+        return;
+    }
+    QTRY_VERIFY(rig.window.recording().isRecording());
+    QCOMPARE(rig.window.recording().path(), stem + QStringLiteral(".csv"));
+    rig.stream(5);
+    rig.window.recording().stop();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray now = file.readAll();
+    QCOMPARE(now.count('\n'), 6);
+    QVERIFY(!now.contains("earlier"));
 }
 
 void TestPlotWindow::closedWindowTakesNoRecords()

@@ -136,6 +136,8 @@ private slots:
     void fieldTheDeviceRefusesIsReported();
     void otherModelsFileIsRefused();
     void nothingBeyondAShortBlockIsWritten();
+    void differencesNoneCanTake_data();
+    void differencesNoneCanTake();
     void deviceGoneBeforeRestore();
 };
 
@@ -321,6 +323,66 @@ void TestSettingsTransfer::nothingBeyondAShortBlockIsWritten()
         QCOMPARE(bench.session->writeField(f, otherValue(f, std::nullopt)), kivo::DeviceSession::EditResult::Refused);
     }
     QCOMPARE(fieldsThatDiffer(table, asBackedUp(table, bench.device.paramBlock()), file.block), beyond);
+}
+
+void TestSettingsTransfer::differencesNoneCanTake_data()
+{
+    QTest::addColumn<bool>("second");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("gen2 Fern2: only fields beyond its short block") << true << 0x12 << "beyond";
+    QTest::newRow("gen1 Zen: a switch value no control holds") << false << 0x21 << "unshowable";
+}
+
+// Every difference between the file and the device is one a restore leaves
+// as it is: nothing is written or saved, and the outcome says that the
+// differences remain instead of calling the device equal to the file.
+void TestSettingsTransfer::differencesNoneCanTake()
+{
+    QFETCH(bool, second);
+    QFETCH(int, type);
+    QFETCH(QString, kind);
+    Bench bench(second, quint8(type));
+    QVERIFY(bench.open());
+    const params::ModelTable table = bench.session->modelTable();
+    SettingsTransfer::Outcome outcome;
+    const params::BackupReadResult read =
+        SettingsTransfer::readFile(*bench.session, SettingsTransfer::backup(*bench.session, &outcome));
+    QVERIFY(read.ok());
+    params::Backup file = read.backup;
+    QStringList differing;
+    for (const params::FieldDescription &f : table.fields) {
+        if (kind == "beyond" && f.offset + f.size() > bench.device.paramBlock().size()) {
+            params::storeValue(f, file.block, otherValue(f, std::nullopt));
+            differing << f.name;
+        } else if (kind == "unshowable" && f.name == QLatin1String("checkBox_pit_enable")) {
+            file.block[f.offset] = char(7);
+            differing << f.name;
+        }
+    }
+    QVERIFY(!differing.isEmpty());
+    QCOMPARE(fieldsThatDiffer(table, asBackedUp(table, bench.device.paramBlock()), file.block), differing);
+
+    const QByteArray nv = bench.device.nvBlock();
+    bench.device.clearReceived();
+    QStringList steps;
+    const SettingsTransfer::Outcome restored =
+        SettingsTransfer::restore(*bench.session, file, [&steps](const QString &line) { steps << line; });
+    QCOMPARE(int(restored.status), int(SettingsTransfer::Status::NothingWritable));
+    QVERIFY(restored.written.isEmpty());
+    QVERIFY2(restored.message.contains(QStringLiteral("Nothing written")), qPrintable(restored.message));
+    QVERIFY2(restored.message.contains(QString::number(differing.size())), qPrintable(restored.message));
+    QVERIFY(!steps.join(QLatin1Char('\n')).contains(QLatin1String("already holds")));
+    // On the wire: neither an edit of any field nor a save.
+    for (const auto &r : bench.requests()) {
+        const QString text = QString::number(r.first, 16) + QLatin1Char(' ') + QString::fromLatin1(r.second.toHex());
+        const quint8 sub = r.second.isEmpty() ? 0 : quint8(r.second.at(0));
+        const bool save = second ? r.first == 0x9A && sub == 0x19 : r.first == 0x63 && sub == 0x02;
+        QVERIFY2(!save, qPrintable(text));
+        for (const params::FieldDescription &f : table.fields)
+            QVERIFY2(second ? !(r.first == 0x9A && sub == f.sub) : r.first != f.code, qPrintable(text));
+    }
+    QCOMPARE(bench.device.nvBlock(), nv);
 }
 
 void TestSettingsTransfer::otherModelsFileIsRefused()
