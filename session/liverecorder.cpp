@@ -1,5 +1,7 @@
 #include "liverecorder.h"
 
+#include <QFileInfo>
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <algorithm>
@@ -48,6 +50,7 @@ QString LiveRecorder::start(const QString &path, const QVector<LiveChannel> &cha
     error_.clear();
     rows_ = 0;
     savedRows_ = 0;
+    savedBytes_ = 0;
     decimals_.clear();
     for (const LiveChannel &c : channels)
         decimals_.append(c.decimals);
@@ -93,6 +96,7 @@ bool LiveRecorder::flush()
         return fail(tr("Cannot write the file %1: %2"));
     lastFlushMs_ = clock_();
     savedRows_ = rows_;
+    savedBytes_ = file_.pos();
     return true;
 }
 
@@ -110,8 +114,13 @@ bool LiveRecorder::fail(const QString &what)
 {
     error_ = what.arg(path_, file_.errorString());
     // What is still buffered cannot be written either: drop it with the file.
-    // The rows the file keeps are those it held at the last flush.
+    // A full disk may have taken part of it, ending the file in the middle
+    // of a row (a number cut short would read as a value): the file is cut
+    // back to the whole rows it held at the last flush, and those are the
+    // rows it keeps. Shrinking a file needs no free space.
     file_.close();
+    if (QFileInfo(path_).size() > savedBytes_)
+        QFile::resize(path_, savedBytes_);
     rows_ = savedRows_;
     return false;
 }

@@ -90,6 +90,7 @@ private:
     qint64 lastFlushMs_ = 0;
     qint64 rows_ = 0;
     qint64 savedRows_ = 0;  // rows in the file as of the last flush
+    qint64 savedBytes_ = 0;  // the file's length as of the last flush: whole rows
     QByteArray line_;
 };
 

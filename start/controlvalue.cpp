@@ -17,6 +17,29 @@ namespace {
 
 const char kNoValue[] = "kivoNoValue";
 const char kWatched[] = "kivoNoValueWatched";
+const char kRounded[] = "kivoRounded";
+const char kRoundedWatched[] = "kivoRoundedWatched";
+
+// A double spin box shows a device value finer than its decimals rounded:
+// until the user enters a value of their own (typing, or stepping the box
+// off it), what it holds is not the device's value, and leaving the box must
+// not write the rounded value over it. The mark is set after the box took
+// the value, so its own valueChanged does not clear it; Return re-emits the
+// value it holds, which is no entry of the user's.
+void markRounded(QDoubleSpinBox *box, bool rounded)
+{
+    if (rounded && !box->property(kRoundedWatched).toBool()) {
+        box->setProperty(kRoundedWatched, true);
+        QObject::connect(box, qOverload<double>(&QDoubleSpinBox::valueChanged), box, [box](double v) {
+            if (v != box->property(kRounded).toDouble())
+                box->setProperty(kRounded, QVariant());
+        });
+        if (auto *edit = box->findChild<QLineEdit *>())
+            QObject::connect(edit, &QLineEdit::textEdited, box, [box] { box->setProperty(kRounded, QVariant()); });
+    }
+    // The property holds the value shown, while it is the device's rounded.
+    box->setProperty(kRounded, rounded ? QVariant(box->value()) : QVariant());
+}
 
 template <typename Box>
 void clearDash(Box *box)
@@ -56,9 +79,14 @@ bool showsNoValue(const QWidget *control)
     return qobject_cast<const QAbstractSpinBox *>(control) && control->property(kNoValue).toBool();
 }
 
+bool showsRoundedValue(const QWidget *control)
+{
+    return qobject_cast<const QDoubleSpinBox *>(control) && control->property(kRounded).isValid();
+}
+
 double controlValue(const QWidget *control)
 {
-    if (showsNoValue(control))
+    if (showsNoValue(control) || showsRoundedValue(control))
         return std::numeric_limits<double>::quiet_NaN();
     if (auto *box = qobject_cast<const QSpinBox *>(control))
         return box->value();
@@ -84,11 +112,15 @@ void setControlValue(QWidget *control, double value)
                                                         / std::pow(10.0, dbox->decimals())
                                                   : value;
         if (!std::isfinite(shown) || shown < dbox->minimum() || shown > dbox->maximum()) {
+            markRounded(dbox, false);
             showDash(dbox, qOverload<double>(&QDoubleSpinBox::valueChanged));
             return;
         }
         clearDash(dbox);
         dbox->setValue(value);
+        // The device's values are single-precision: one the box gives back
+        // as the same float is the device's own (0.1 for 0.1f).
+        markRounded(dbox, float(dbox->value()) != float(value));
     } else if (auto *check = qobject_cast<QCheckBox *>(control)) {
         check->setChecked(value != 0.0);
     }

@@ -7,17 +7,24 @@
 // box's range) is shown as a dash, not as the nearest value the box has:
 // the box would otherwise write that value into the device the moment the
 // user passes through it. Such a box has no value until the user enters one.
+//
+// A real finer than a double spin box's decimals (0.005 in a box of two) is
+// shown rounded, and for the same reason the box has no value of its own
+// until the user enters one: passing through it leaves the device's value.
 
 class QWidget;
 
 namespace kivo {
 
-// NaN while the control shows no value (see above).
+// NaN while the control shows no value, or the device's rounded (see above).
 double controlValue(const QWidget *control);
 // Sets the control without it signalling an edit (spin boxes and check boxes
 // do not signal programmatic changes as edits).
 void setControlValue(QWidget *control, double value);
 // True while the control shows a dash for a value it cannot show.
 bool showsNoValue(const QWidget *control);
+// True while a double spin box shows the device's value rounded to its
+// decimals, and the user has entered none.
+bool showsRoundedValue(const QWidget *control);
 
 } // namespace kivo

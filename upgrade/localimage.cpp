@@ -1,6 +1,7 @@
 #include "localimage.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
 namespace boot {
@@ -10,8 +11,11 @@ const char *const kErrorCannotReadImage = "Error_CannotReadImage";
 LocalImage readImageFile(const QString &path)
 {
     LocalImage image;
+    // Only a regular file is opened: a named pipe would block the open until
+    // a writer came, a terminal the read until it ended, with the window
+    // waiting all the while.
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly)) {
         image.error = QString::fromLatin1(kErrorCannotReadImage);
         return image;
     }

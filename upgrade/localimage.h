@@ -21,9 +21,10 @@ struct LocalImage {
     QByteArray md5;      // 32 lower-case hex digits of the whole file, when it is accepted
 };
 
-// Reads and checks the file. Never reads more than an image can hold plus one
-// byte, so a huge or endless file (a device node) is refused as too large
-// without filling the memory.
+// Reads and checks the file. Anything but a regular file (a folder, a pipe,
+// a device node) is refused as unreadable before it is opened, and never more
+// than an image can hold plus one byte is read, so a huge file (or one that
+// grows meanwhile) is refused as too large without filling the memory.
 LocalImage readImageFile(const QString &path);
 
 // The present sections as "1: 3 blocks, 4: 1 block".

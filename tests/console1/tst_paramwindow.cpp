@@ -723,23 +723,44 @@ private slots:
         QCOMPARE(rig.frames(0x22).at(0).payload, hexBytes("01"));
     }
 
-    // A value the box cannot show never reaches the device by the user
-    // passing through the box; a value the user enters does.
+    // A value the box cannot show (outside its range, or finer than its
+    // decimals, shown rounded) never reaches the device by the user passing
+    // through the box; a value the user enters does. One the box shows as
+    // it is goes out as it always did.
+    void valueTheBoxCannotShowIsNotWrittenBack_data()
+    {
+        QTest::addColumn<float>("stored");
+        QTest::addColumn<QString>("text");  // what the box shows
+        QTest::addColumn<bool>("passingSends");
+        QTest::newRow("below its range") << -5.0f << QStringLiteral("\u2014") << false;
+        QTest::newRow("finer than its two decimals") << 12.345f << QStringLiteral("12.35") << false;
+        QTest::newRow("a thousandth below") << 0.004f << QStringLiteral("0.00") << false;
+        QTest::newRow("as the box shows it") << 12.34f << QStringLiteral("12.34") << true;
+    }
     void valueTheBoxCannotShowIsNotWrittenBack()
     {
+        QFETCH(float, stored);
+        QFETCH(QString, text);
+        QFETCH(bool, passingSends);
         QByteArray block = sim::DeviceSim::defaultParamBlock();
-        block.replace(200, 4, floatBytes(-5.0f));
+        block.replace(200, 4, floatBytes(stored));
         ConsoleRig rig;
         QVERIFY(rig.open(block));
         rig.get<QTabWidget>("tabWidget")->setCurrentIndex(1);
         rig.device.clearReceived();
         auto *box = rig.get<QDoubleSpinBox>("doubleSpinBox_angle_offset_pit");
+        QCOMPARE(box->text(), text);
         box->setFocus(Qt::TabFocusReason);
         QTest::keyClick(box, Qt::Key_Return);
         box->clearFocus();  // left without a value entered
         QTest::qWait(300);
+        if (passingSends) {
+            QVERIFY(!rig.frames(0x56).isEmpty());
+            QCOMPARE(rig.frames(0x56).at(0).payload, floatBytes(stored));
+            return;
+        }
         QCOMPARE(rig.frames(0x56).size(), 0);
-        QCOMPARE(rig.device.paramBlock().mid(200, 4), floatBytes(-5.0f));
+        QCOMPARE(rig.device.paramBlock().mid(200, 4), floatBytes(stored));
         // Stepping up from the dash is a value the user chose.
         box->setFocus(Qt::TabFocusReason);
         QTest::keyClick(box, Qt::Key_Up);
@@ -747,6 +768,7 @@ private slots:
         QTRY_COMPARE(rig.frames(0x56).size(), 1);
         QCOMPARE(rig.frames(0x56).at(0).payload, floatBytes(float(box->value())));
         QVERIFY(!kivo::showsNoValue(box));
+        QVERIFY(!kivo::showsRoundedValue(box));
     }
 
     void badRepliesAreConsumedAndIgnored()

@@ -304,14 +304,19 @@ void TestLiveRecorder::writeFailureStopsTheRecording()
     QVERIFY2(stopped[0][3].toString().contains(path), qPrintable(stopped[0][3].toString()));
     QVERIFY(sent > 100 && sent < 100000);
     QCOMPARE(session.recordListeners(), 0);
-    // The rows it says the file keeps are whole rows in the file.
+    // The file keeps exactly the rows it says, each whole: none cut off in
+    // the middle of a number by the full disk.
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray written = file.readAll();
     const qint64 said = stopped[0][1].toLongLong();
     QVERIFY(said > 0);
-    QVERIFY2(said <= written.count('\n') - 1, qPrintable(QStringLiteral("%1 rows said, %2 lines in the file")
+    QVERIFY(written.endsWith('\n'));
+    QVERIFY2(said == written.count('\n') - 1, qPrintable(QStringLiteral("%1 rows said, %2 lines in the file")
                                                              .arg(said).arg(written.count('\n'))));
+    const QList<QByteArray> lines = written.trimmed().split('\n');
+    for (const QByteArray &line : lines.mid(1))
+        QCOMPARE(line.count(','), 25);
 }
 
 void TestLiveRecorder::defaultFileName_data()

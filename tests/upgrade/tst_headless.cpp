@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 class TestHeadless : public QObject
 {
@@ -276,8 +277,10 @@ void TestHeadless::localFileRefused_data()
         QTest::newRow(b.name) << QStringLiteral("bad.bin") << b.bytes << QString::fromLatin1(b.key);
     QTest::newRow("no such file") << QString() << QByteArray() << "Error_CannotReadImage";
     QTest::newRow("a folder") << QStringLiteral(".") << QByteArray() << "Error_CannotReadImage";
-    // A device node never ends: only as much as an image may hold is read.
-    QTest::newRow("endless file") << QStringLiteral("/dev/zero") << QByteArray() << "Error_ImageTooLarge";
+    // What is no regular file is never opened: a device node may never end,
+    // a named pipe blocks the open until a writer comes.
+    QTest::newRow("device node") << QStringLiteral("/dev/zero") << QByteArray() << "Error_CannotReadImage";
+    QTest::newRow("named pipe") << QStringLiteral("image.fifo") << QByteArray() << "Error_CannotReadImage";
 }
 
 void TestHeadless::localFileRefused()
@@ -293,6 +296,8 @@ void TestHeadless::localFileRefused()
     QString file = dir.filePath(name.isEmpty() ? QStringLiteral("missing.bin") : name);
     if (name == QLatin1String("bad.bin"))
         QVERIFY(writeFile(file, bytes));
+    else if (name.endsWith(QLatin1String(".fifo")))
+        QCOMPARE(mkfifo(QFile::encodeName(file).constData(), 0600), 0);
     else if (name.startsWith(QLatin1Char('/')))
         file = name;
     const Run r = runProgram({QStringLiteral("--upgrade"), QStringLiteral("--port"), device.portPath(),
