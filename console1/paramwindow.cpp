@@ -537,9 +537,16 @@ void ParamWindow::refreshInfo()
         ui->comboBox_camera->setCurrentIndex(r.bytes[InfoRecord::Camera]);
     ui->label_firmware_version->setText(firmwareText(r.firmware()));
     if (model_ && model_->bootDelay) {
-        // A delay the box has no item for selects the first one (2 s).
         const int delay = r.bytes[InfoRecord::BootDelay];
-        ui->comboBox_boot_delay->setCurrentIndex(delay >= kBootDelayMin && delay <= kBootDelayMax ? delay - kBootDelayMin : 0);
+        if (delay >= kBootDelayMin && delay <= kBootDelayMax) {
+            ui->comboBox_boot_delay->setCurrentIndex(delay - kBootDelayMin);
+        } else {
+            // A delay the box has no item for is shown as the first one
+            // (2 s) but not written back: the device keeps its own value
+            // until the user picks one.
+            const QSignalBlocker block(ui->comboBox_boot_delay);
+            ui->comboBox_boot_delay->setCurrentIndex(0);
+        }
     }
 }
 

@@ -256,4 +256,21 @@ double controlValue(const ParamBlock &block, const ParamField &field)
     return 0.0;
 }
 
+bool shownExactly(const ParamBlock &block, const ParamField &field)
+{
+    double held = 0.0;
+    switch (field.type) {
+    case FieldType::Deadband:
+        held = double(block.real(field.offset));
+        break;
+    case FieldType::Speed:
+        held = double(block.real(field.offset)) * 100.0 * field.speedScale;
+        break;
+    default:
+        return true;
+    }
+    // Garbage is shown as no value at all, which is exact enough.
+    return !std::isfinite(held) || controlValue(block, field) == held;
+}
+
 } // namespace gen2

@@ -95,5 +95,9 @@ QByteArray encodeEdit(const ParamField &field, double value);
 void storeEdit(ParamBlock &block, const ParamField &field, double value);
 // The value the control shows for the block.
 double controlValue(const ParamBlock &block, const ParamField &field);
+// False when the control shows the block's value only cut to a whole number
+// (a deadband with a fraction, a speed derived from its smoothing): written
+// back as it stands, it would change the device's value.
+bool shownExactly(const ParamBlock &block, const ParamField &field);
 
 } // namespace gen2

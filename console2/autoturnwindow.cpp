@@ -376,7 +376,7 @@ void AutoturnWindow::showAutoturnParams()
         if (!w)
             continue;
         const double v = controlValue(session_->params(), kParamFields[i]);
-        kivo::setControlValue(w, v);
+        kivo::setControlValue(w, v, shownExactly(session_->params(), kParamFields[i]));
     }
     if (reconnecting_) {
         reconnecting_ = false;

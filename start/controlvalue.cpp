@@ -20,25 +20,28 @@ const char kWatched[] = "kivoNoValueWatched";
 const char kRounded[] = "kivoRounded";
 const char kRoundedWatched[] = "kivoRoundedWatched";
 
-// A double spin box shows a device value finer than its decimals rounded:
-// until the user enters a value of their own (typing, or stepping the box
-// off it), what it holds is not the device's value, and leaving the box must
-// not write the rounded value over it. The mark is set after the box took
-// the value, so its own valueChanged does not clear it; Return re-emits the
-// value it holds, which is no entry of the user's.
-void markRounded(QDoubleSpinBox *box, bool rounded)
+// A box may show the device's value only approximately: a double spin box
+// rounds a value finer than its decimals, and a window may hand a whole-number
+// box a value it shows cut to a whole number (a speed derived from a
+// smoothing). Until the user enters a value of their own (typing, or stepping
+// the box off it), what the box holds is not the device's value, and leaving
+// the box must not write it over the device's. The mark is set after the box
+// took the value, so its own valueChanged does not clear it; Return re-emits
+// the value it holds, which is no entry of the user's.
+template <typename Box, typename Value>
+void markApproximate(Box *box, bool approximate, void (Box::*changed)(Value))
 {
-    if (rounded && !box->property(kRoundedWatched).toBool()) {
+    if (approximate && !box->property(kRoundedWatched).toBool()) {
         box->setProperty(kRoundedWatched, true);
-        QObject::connect(box, qOverload<double>(&QDoubleSpinBox::valueChanged), box, [box](double v) {
-            if (v != box->property(kRounded).toDouble())
+        QObject::connect(box, changed, box, [box](Value v) {
+            if (QVariant(v) != box->property(kRounded))
                 box->setProperty(kRounded, QVariant());
         });
-        if (auto *edit = box->findChild<QLineEdit *>())
+        if (auto *edit = box->template findChild<QLineEdit *>())
             QObject::connect(edit, &QLineEdit::textEdited, box, [box] { box->setProperty(kRounded, QVariant()); });
     }
-    // The property holds the value shown, while it is the device's rounded.
-    box->setProperty(kRounded, rounded ? QVariant(box->value()) : QVariant());
+    // The property holds the value shown, while it is the device's approximated.
+    box->setProperty(kRounded, approximate ? QVariant(box->value()) : QVariant());
 }
 
 template <typename Box>
@@ -81,7 +84,7 @@ bool showsNoValue(const QWidget *control)
 
 bool showsRoundedValue(const QWidget *control)
 {
-    return qobject_cast<const QDoubleSpinBox *>(control) && control->property(kRounded).isValid();
+    return qobject_cast<const QAbstractSpinBox *>(control) && control->property(kRounded).isValid();
 }
 
 double controlValue(const QWidget *control)
@@ -97,22 +100,24 @@ double controlValue(const QWidget *control)
     return 0.0;
 }
 
-void setControlValue(QWidget *control, double value)
+void setControlValue(QWidget *control, double value, bool exact)
 {
     if (auto *box = qobject_cast<QSpinBox *>(control)) {
         if (!std::isfinite(value) || value < box->minimum() || value > box->maximum()) {
+            markApproximate(box, false, qOverload<int>(&QSpinBox::valueChanged));
             showDash(box, qOverload<int>(&QSpinBox::valueChanged));
             return;
         }
         clearDash(box);
         box->setValue(int(value));
+        markApproximate(box, !exact || double(box->value()) != value, qOverload<int>(&QSpinBox::valueChanged));
     } else if (auto *dbox = qobject_cast<QDoubleSpinBox *>(control)) {
         // Compared as the box shows it: a value that rounds into the range fits.
         const double shown = std::isfinite(value) ? std::round(value * std::pow(10.0, dbox->decimals()))
                                                         / std::pow(10.0, dbox->decimals())
                                                   : value;
         if (!std::isfinite(shown) || shown < dbox->minimum() || shown > dbox->maximum()) {
-            markRounded(dbox, false);
+            markApproximate(dbox, false, qOverload<double>(&QDoubleSpinBox::valueChanged));
             showDash(dbox, qOverload<double>(&QDoubleSpinBox::valueChanged));
             return;
         }
@@ -120,7 +125,8 @@ void setControlValue(QWidget *control, double value)
         dbox->setValue(value);
         // The device's values are single-precision: one the box gives back
         // as the same float is the device's own (0.1 for 0.1f).
-        markRounded(dbox, float(dbox->value()) != float(value));
+        markApproximate(dbox, !exact || float(dbox->value()) != float(value),
+                        qOverload<double>(&QDoubleSpinBox::valueChanged));
     } else if (auto *check = qobject_cast<QCheckBox *>(control)) {
         check->setChecked(value != 0.0);
     }

@@ -11,6 +11,8 @@
 // A real finer than a double spin box's decimals (0.005 in a box of two) is
 // shown rounded, and for the same reason the box has no value of its own
 // until the user enters one: passing through it leaves the device's value.
+// So has a box the window fills with a value it says is not exact (a whole
+// number cut from a real).
 
 class QWidget;
 
@@ -19,12 +21,13 @@ namespace kivo {
 // NaN while the control shows no value, or the device's rounded (see above).
 double controlValue(const QWidget *control);
 // Sets the control without it signalling an edit (spin boxes and check boxes
-// do not signal programmatic changes as edits).
-void setControlValue(QWidget *control, double value);
+// do not signal programmatic changes as edits). exact false: the value is
+// only an approximation of what the device holds (see above).
+void setControlValue(QWidget *control, double value, bool exact = true);
 // True while the control shows a dash for a value it cannot show.
 bool showsNoValue(const QWidget *control);
-// True while a double spin box shows the device's value rounded to its
-// decimals, and the user has entered none.
+// True while a spin box shows the device's value only approximately (rounded
+// to its decimals, or not exact), and the user has entered none.
 bool showsRoundedValue(const QWidget *control);
 
 } // namespace kivo

@@ -236,26 +236,33 @@ private slots:
         QVERIFY(rig.frames(0x75).isEmpty());
     }
 
-    void bootDelayOutOfRangeSelectsTwoSeconds_data()
+    // A delay the box has no item for shows the first item (2 s), but is
+    // not written back: the device keeps its own delay until the user
+    // picks one, and a pick then goes out.
+    void bootDelayOutOfRangeIsNotWrittenBack_data()
     {
         QTest::addColumn<int>("delay");
         QTest::newRow("150") << 150;
         QTest::newRow("0") << 0;
         QTest::newRow("1") << 1;
     }
-    void bootDelayOutOfRangeSelectsTwoSeconds()
+    void bootDelayOutOfRangeIsNotWrittenBack()
     {
         QFETCH(int, delay);
         ConsoleRig rig;
         QVERIFY(rig.open());
         rig.device.sendFrame(0x55, 0x71, sim::DeviceSim::makeInfoRecord(0, 9, 50, 1000000));
-        QTRY_COMPARE(rig.get<QComboBox>("comboBox_boot_delay")->currentText(), QStringLiteral("9s"));
+        auto *box = rig.get<QComboBox>("comboBox_boot_delay");
+        QTRY_COMPARE(box->currentText(), QStringLiteral("9s"));
         rig.settle();
         rig.device.clearReceived();
         rig.device.sendFrame(0x55, 0x71, sim::DeviceSim::makeInfoRecord(0, quint8(delay), 50, 1000000));
-        QTRY_COMPARE(rig.get<QComboBox>("comboBox_boot_delay")->currentIndex(), 0);
+        QTRY_COMPARE(box->currentIndex(), 0);
+        rig.settle(300);
+        QVERIFY(rig.frames(0x75).isEmpty());
+        box->setCurrentIndex(3);
         QTRY_COMPARE(rig.frames(0x75).size(), 1);
-        QCOMPARE(rig.frames(0x75).at(0).payload, hexBytes("02"));
+        QCOMPARE(rig.frames(0x75).at(0).payload, hexBytes("05"));
     }
 
     void bootDelayChoiceIsSent()

@@ -3,6 +3,7 @@
 // page, the model layouts, the selectors and the closing requests.
 
 #include "autoturnrig.h"
+#include "autoturnsession.h"
 
 #include <QSerialPort>
 #include <QTemporaryDir>
@@ -147,6 +148,63 @@ private slots:
         QVERIFY(!kivo::showsNoValue(box));
         QCOMPARE(box->text().isEmpty(), false);
         QVERIFY(box->text() != QStringLiteral("\u2014"));
+    }
+
+    // A whole-number box showing a real cut to a whole number (a deadband
+    // with a fraction, a speed derived from its smoothing, as the factory
+    // block holds them) writes nothing when the user passes through it: it
+    // would replace the device's value with the cut one. A whole deadband
+    // goes out as it always did, and so does a value the user steps to.
+    void wholeNumberCutFromARealIsNotWrittenBack_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("offset");  // -1: the factory block's own value
+        QTest::addColumn<float>("stored");
+        QTest::addColumn<int>("sub");
+        QTest::addColumn<bool>("passingSends");
+        QTest::newRow("follow speed from 0.0004") << "spinBox_follow_speed" << -1 << 0.0f << 0x0D << false;
+        QTest::newRow("ctrl speed from 0.00012") << "spinBox_ctrl_speed" << -1 << 0.0f << 0x0F << false;
+        QTest::newRow("deadband 4.9") << "spinBox_deadband_rol" << 120 << 4.9f << 0x2A << false;
+        QTest::newRow("deadband 5") << "spinBox_deadband_rol" << 120 << 5.0f << 0x2A << true;
+    }
+    void wholeNumberCutFromARealIsNotWrittenBack()
+    {
+        QFETCH(QString, control);
+        QFETCH(int, offset);
+        QFETCH(float, stored);
+        QFETCH(int, sub);
+        QFETCH(bool, passingSends);
+        AutoturnRig rig{0x21};
+        if (offset >= 0) {
+            QByteArray block = rig.device.paramBlock();
+            block.replace(offset, 4, floatBytes(stored));
+            rig.device.setParamBlock(block);
+        }
+        QVERIFY(rig.open());
+        const QByteArray before = rig.device.paramBlock();
+        auto *box = rig.get<QSpinBox>(qPrintable(control));
+        QVERIFY(!kivo::showsNoValue(box));
+        const auto edits = [&] {
+            int n = 0;
+            for (const QByteArray &c : rig.commands())
+                n += !c.isEmpty() && quint8(c.at(0)) == sub ? 1 : 0;
+            return n;
+        };
+        rig.showPageOf(box);
+        box->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(box, Qt::Key_Return);
+        QTest::keyClick(box, Qt::Key_Tab);
+        runFor(300);
+        QCOMPARE(edits() > 0, passingSends);
+        if (passingSends)
+            return;
+        QCOMPARE(rig.device.paramBlock(), before);
+        QVERIFY(!rig.window->session()->hasUnsavedChanges());
+        // Stepping the box is a value the user chose.
+        box->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(box, Qt::Key_Down);
+        QTest::keyClick(box, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(edits() > 0, 2000);
     }
 
     void liveEditsOnTheWire_data()
