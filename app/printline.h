@@ -6,9 +6,21 @@
 
 namespace kivo {
 
+// Texts from a file (a model's name in a backup) may hold control
+// characters: an escape sequence would act on the terminal the line is
+// printed to, a carriage return would overwrite what the line says. They
+// are printed as '?'; line breaks and tabs stay.
+inline QString printable(QString line)
+{
+    for (QChar &c : line)
+        if (c.category() == QChar::Other_Control && c != QLatin1Char('\n') && c != QLatin1Char('\t'))
+            c = QLatin1Char('?');
+    return line;
+}
+
 inline void printLine(std::FILE *stream, const QString &line)
 {
-    std::fputs(qPrintable(line + QLatin1Char('\n')), stream);
+    std::fputs(qPrintable(printable(line) + QLatin1Char('\n')), stream);
     std::fflush(stream);
 }
 

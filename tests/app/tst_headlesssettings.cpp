@@ -194,6 +194,13 @@ void TestHeadlessSettings::refusedFiles_data()
                                    << true << "cannot be used with a KIVO Zen";
     QTest::newRow("larger than any backup") << good + QByteArray(int(params::BackupFile::kMaxFileBytes), ' ') << 5
                                             << false << "too large to be a backup";
+    // The file's name for its model reaches the terminal without the
+    // control characters that would act on it.
+    QJsonObject unknown = root;
+    unknown.insert(QStringLiteral("model"), 0x77);
+    unknown.insert(QStringLiteral("modelCaption"), QStringLiteral("\u001b]0;owned\u0007\u001b[2J\rZen"));
+    QTest::newRow("unknown model named with terminal controls")
+        << QJsonDocument(unknown).toJson() << 3 << false << "?]0;owned??[2J?Zen";
 }
 
 // What is no regular file is never read from: a device file would not end,
@@ -237,6 +244,7 @@ void TestHeadlessSettings::refusedFiles()
         const ProgramRun r = run(QStringList{QStringLiteral("--port"), device.portPath()} + extra);
         QVERIFY2(r.code == code, qPrintable(r.out + r.err));
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY(!r.err.contains(QChar(0x1b)) && !r.out.contains(QChar(0x1b)));
         QCOMPARE(editsReceived(device, true), 0);
         QCOMPARE(!device.received().isEmpty(), portTouched);
         QCOMPARE(device.paramBlock(), before);
