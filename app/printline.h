@@ -9,9 +9,10 @@ namespace kivo {
 // Texts from a file (a model's name in a backup) may hold control
 // characters: an escape sequence would act on the terminal the line is
 // printed to, a carriage return would overwrite what the line says. They
-// are printed as '?'; line breaks and tabs stay.
+// are printed as '?'; line breaks (a text's CR LF among them) and tabs stay.
 inline QString printable(QString line)
 {
+    line.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     for (QChar &c : line)
         if (c.category() == QChar::Other_Control && c != QLatin1Char('\n') && c != QLatin1Char('\t'))
             c = QLatin1Char('?');

@@ -227,6 +227,13 @@ void ParamWindow::fillCombos()
         const QSignalBlocker block(ui->comboBox_boot_delay);
         for (int s = kBootDelayMin; s <= kBootDelayMax; ++s)
             ui->comboBox_boot_delay->addItem(QString::number(s) + QLatin1Char('s'));
+        // Picking the item already shown (2 s, shown for a delay the list has
+        // no entry for) changes no index, but is the user's choice all the
+        // same. A pick of the delay the device holds sends nothing.
+        connect(ui->comboBox_boot_delay, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+            if (index >= 0)
+                session_->setBootDelay(index + kBootDelayMin);
+        });
     } else {
         ui->comboBox_boot_delay->setEnabled(false);
         ui->comboBox_boot_delay->hide();

@@ -1,6 +1,7 @@
 // Live data and device information: clamping, the number format, the bar
 // geometry (as computed and as painted) and the information page.
 
+#include "combopick.h"
 #include "consolerig.h"
 #include "monitorview.h"
 
@@ -260,9 +261,12 @@ private slots:
         QTRY_COMPARE(box->currentIndex(), 0);
         rig.settle(300);
         QVERIFY(rig.frames(0x75).isEmpty());
-        box->setCurrentIndex(3);
+        // The user picks the 2 s shown: that goes out, once.
+        pickShownItem(box);
         QTRY_COMPARE(rig.frames(0x75).size(), 1);
-        QCOMPARE(rig.frames(0x75).at(0).payload, hexBytes("05"));
+        QCOMPARE(rig.frames(0x75).at(0).payload, hexBytes("02"));
+        rig.settle(300);
+        QCOMPARE(rig.frames(0x75).size(), 1);
     }
 
     void bootDelayChoiceIsSent()

@@ -4,6 +4,7 @@
 
 #include "autoturnrig.h"
 #include "autoturnsession.h"
+#include "combopick.h"
 
 #include <QSerialPort>
 #include <QTemporaryDir>
@@ -517,10 +518,10 @@ private slots:
             QVERIFY2(quint8(c.at(0)) != 0x22, c.toHex().constData());
         }
         QCOMPARE(rig.get<QComboBox>("comboBox_camera")->currentIndex(), 2);
-        // The user's own choice of 2 s does go out.
-        delay->setCurrentIndex(3);
-        delay->setCurrentIndex(2);
+        // The user's own pick of the 2 s shown does go out.
+        pickShownItem(delay);
         QVERIFY(rig.waitCommand(hexBytes("2302")));
+        QCOMPARE(rig.count(hexBytes("2302")), 1);
     }
 
     void blockReportsOfOtherLengths()

@@ -310,7 +310,8 @@ void TestPlotWindow::existingFileIsAskedAbout_data()
 }
 
 // A name typed without its suffix that names an earlier recording once the
-// suffix is added: the dialog asks before that file is replaced. Kept, the
+// suffix is added: the program asks before that file is replaced (the file
+// dialog only knew the name as typed). Kept, the
 // file stays as it was and nothing records; replaced, the new recording
 // takes its place.
 void TestPlotWindow::existingFileIsAskedAbout()

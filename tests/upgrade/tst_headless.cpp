@@ -57,7 +57,7 @@ void TestHeadless::upgradesEndToEnd()
     const QList<sim::ImageSection> sections = {{0, 1}, {3, 2}};
     const QByteArray image = sim::makeFirmwareImage(sections, 5);
     server.setFirmware(QStringLiteral("Thumb_Zen"),
-                       {QStringLiteral("3.1.0"), QStringLiteral("Line one\nLine two"), QString(), image});
+                       {QStringLiteral("3.1.0"), QStringLiteral("Line one\r\nLine two \x1b[2J"), QString(), image});
     QTemporaryDir dir;
     const QString log = dir.filePath(QStringLiteral("upgrade.log"));
     const Run r = runProgram({QStringLiteral("--upgrade"), QStringLiteral("--port"), device.portPath(),
@@ -68,7 +68,9 @@ void TestHeadless::upgradesEndToEnd()
     QVERIFY(lines.contains(QStringLiteral("Hardware type: Thumb_Zen")));
     QVERIFY(lines.contains(QStringLiteral("Current version: 3.0.12")));
     QVERIFY(lines.contains(QStringLiteral("Newest version: 3.1.0")));
-    QVERIFY(lines.contains(QStringLiteral("Line two")));
+    // The note's lines as they stand; a control character that would act on
+    // the terminal is printed as '?'.
+    QVERIFY2(r.out.contains(QStringLiteral("Line one\nLine two ?[2J\n")), qPrintable(r.out));
     QVERIFY(!r.out.contains(QStringLiteral("Module")));  // the hand controller has no module list
     QCOMPARE(lines.filter(QStringLiteral("Upgrading: ")),
              (QStringList{"Upgrading: 0 %", "Upgrading: 33 %", "Upgrading: 66 %", "Upgrading: 100 %"}));
