@@ -223,6 +223,14 @@ void ParamWindow::fillCombos()
         for (int i = 1; i <= kProfileSlots; ++i)
             ui->comboBox_profile->addItem(QString::number(i));
     }
+    // A box keeps its item for a camera or slot the device reports that it
+    // has no entry for; picking that item changes no index, but is the
+    // user's choice all the same. A pick of what the device holds sends
+    // nothing.
+    connect(ui->comboBox_camera, qOverload<int>(&QComboBox::activated), this,
+            [this](int index) { session_->selectCamera(index); });
+    connect(ui->comboBox_profile, qOverload<int>(&QComboBox::activated), this,
+            [this](int index) { session_->selectProfile(index); });
     if (model_ && model_->bootDelay) {
         const QSignalBlocker block(ui->comboBox_boot_delay);
         for (int s = kBootDelayMin; s <= kBootDelayMax; ++s)

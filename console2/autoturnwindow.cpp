@@ -212,11 +212,16 @@ void AutoturnWindow::fillCombos()
     const QSignalBlocker delay(ui->comboBox_boot_delay);
     for (int s = 0; s < kBootDelayItems; ++s)
         ui->comboBox_boot_delay->addItem(QString::number(s) + QLatin1Char('s'));
-    // Picking the item already shown (2 s, shown for a delay the list has no
-    // entry for) changes no index, but is the user's choice all the same. A
-    // pick of the delay the device holds sends nothing.
+    // Picking the item already shown (2 s for a delay the list has no entry
+    // for, the previous item for such a camera or profile) changes no index,
+    // but is the user's choice all the same. A pick of what the device holds
+    // sends nothing.
     connect(ui->comboBox_boot_delay, qOverload<int>(&QComboBox::activated), this,
             [this](int index) { session_->selectBootDelay(index); });
+    connect(ui->comboBox_camera, qOverload<int>(&QComboBox::activated), this,
+            [this](int index) { session_->selectCamera(index); });
+    connect(ui->comboBox_profile, qOverload<int>(&QComboBox::activated), this,
+            [this](int index) { session_->selectProfile(index); });
 }
 
 void AutoturnWindow::applyModelLayout()

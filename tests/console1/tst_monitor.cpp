@@ -257,16 +257,28 @@ private slots:
         QTRY_COMPARE(box->currentText(), QStringLiteral("9s"));
         rig.settle();
         rig.device.clearReceived();
-        rig.device.sendFrame(0x55, 0x71, sim::DeviceSim::makeInfoRecord(0, quint8(delay), 50, 1000000));
+        // No such camera either: its box keeps the item it shows.
+        rig.device.sendFrame(0x55, 0x71, sim::DeviceSim::makeInfoRecord(9, quint8(delay), 50, 1000000));
         QTRY_COMPARE(box->currentIndex(), 0);
         rig.settle(300);
         QVERIFY(rig.frames(0x75).isEmpty());
-        // The user picks the 2 s shown: that goes out, once.
+        QVERIFY(rig.frames(0x74).isEmpty());
+        // The user picks the camera shown, then (after the record once more:
+        // the device may answer a pick with its own) the 2 s shown: each goes
+        // out, once.
+        pickShownItem(rig.get<QComboBox>("comboBox_camera"));
+        QTRY_COMPARE(rig.frames(0x74).size(), 1);
+        QCOMPARE(rig.frames(0x74).at(0).payload, hexBytes("00"));
+        rig.settle(300);
+        rig.device.sendFrame(0x55, 0x71, sim::DeviceSim::makeInfoRecord(9, quint8(delay), 50, 1000000));
+        QTRY_COMPARE(box->currentIndex(), 0);
+        rig.settle(300);
         pickShownItem(box);
         QTRY_COMPARE(rig.frames(0x75).size(), 1);
         QCOMPARE(rig.frames(0x75).at(0).payload, hexBytes("02"));
         rig.settle(300);
         QCOMPARE(rig.frames(0x75).size(), 1);
+        QCOMPARE(rig.frames(0x74).size(), 1);
     }
 
     void bootDelayChoiceIsSent()

@@ -518,7 +518,15 @@ private slots:
             QVERIFY2(quint8(c.at(0)) != 0x22, c.toHex().constData());
         }
         QCOMPARE(rig.get<QComboBox>("comboBox_camera")->currentIndex(), 2);
-        // The user's own pick of the 2 s shown does go out.
+        // The user's own pick of the camera shown does go out, and so does
+        // the 2 s shown (each after the record that the box cannot show: the
+        // device answers a pick with its own record).
+        pickShownItem(rig.get<QComboBox>("comboBox_camera"));
+        QVERIFY(rig.waitCommand(hexBytes("2202")));
+        runFor(300);
+        rig.report(hexBytes("20") + info);
+        QTRY_COMPARE_WITH_TIMEOUT(delay->currentIndex(), 2, 2000);
+        runFor(300);
         pickShownItem(delay);
         QVERIFY(rig.waitCommand(hexBytes("2302")));
         QCOMPARE(rig.count(hexBytes("2302")), 1);
