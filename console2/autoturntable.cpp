@@ -233,6 +233,15 @@ double integral(double v)
 {
     return std::isfinite(v) ? qBound(-1.0e9, v, 1.0e9) : v;
 }
+
+// The device's value in the units of a whole-number box that shows a real:
+// a deadband as it stands, a speed derived from its smoothing. Formed in
+// double from the single-precision value: a stored 0.0004 gives 99.99999...
+double wholeBoxSource(const ParamBlock &block, const ParamField &field)
+{
+    const double real = double(block.real(field.offset));
+    return field.type == FieldType::Speed ? real * 100.0 * field.speedScale : real;
+}
 } // namespace
 
 double controlValue(const ParamBlock &block, const ParamField &field)
@@ -241,34 +250,23 @@ double controlValue(const ParamBlock &block, const ParamField &field)
     case FieldType::Real:
     case FieldType::RealNoAxis:
         return double(block.real(field.offset));
-    case FieldType::Deadband:
-        return integral(std::trunc(double(block.real(field.offset))));
     case FieldType::Power:
         return double(block.bytes[field.offset]);
     case FieldType::Switch:
         return block.bytes[field.offset] == 1 ? 1.0 : 0.0;
-    case FieldType::Speed: {
-        // Formed in double from the single-precision value: a stored 0.0004
-        // gives 99.99999..., shown as 99.
-        return integral(std::trunc(double(block.real(field.offset)) * 100.0 * field.speedScale));
-    }
+    case FieldType::Deadband:
+    case FieldType::Speed:
+        // Shown cut to a whole number: 99.99999... as 99.
+        return integral(std::trunc(wholeBoxSource(block, field)));
     }
     return 0.0;
 }
 
 bool shownExactly(const ParamBlock &block, const ParamField &field)
 {
-    double held = 0.0;
-    switch (field.type) {
-    case FieldType::Deadband:
-        held = double(block.real(field.offset));
-        break;
-    case FieldType::Speed:
-        held = double(block.real(field.offset)) * 100.0 * field.speedScale;
-        break;
-    default:
+    if (field.type != FieldType::Deadband && field.type != FieldType::Speed)
         return true;
-    }
+    const double held = wholeBoxSource(block, field);
     // Garbage is shown as no value at all, which is exact enough.
     return !std::isfinite(held) || controlValue(block, field) == held;
 }
